@@ -1,0 +1,3 @@
+quillory_wasm_module(quillory_core_wasm
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bindings.cpp
+  LIBS quillory_core)

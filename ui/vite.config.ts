@@ -1,4 +1,4 @@
-import { defineConfig } from "vite";
+import { defineConfig } from "vitest/config";
 import { svelte } from "@sveltejs/vite-plugin-svelte";
 import { copyFileSync, existsSync, mkdirSync, readdirSync } from "node:fs";
 import { resolve } from "node:path";
@@ -11,7 +11,8 @@ function copyWasmModules() {
   return {
     name: "quillory-copy-wasm",
     writeBundle(options: { dir?: string }) {
-      if (!existsSync(wasmDist)) throw new Error(`missing ${wasmDist}: build the wasm preset first`);
+      if (!existsSync(wasmDist))
+        throw new Error(`missing ${wasmDist}: build the wasm preset first`);
       const target = resolve(options.dir ?? "dist", "assets/wasm");
       mkdirSync(target, { recursive: true });
       for (const file of readdirSync(wasmDist)) {

@@ -23,9 +23,11 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
   g_bytes_unref(body);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   g_object_unref(stream);
-  webkit_uri_scheme_response_set_content_type(response,
-                                              std::string(mime_type_for(asset->path)).c_str());
+  const std::string content_type(mime_type_for(asset->path));
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  // The header table replaces the response's own headers, so it carries the type as well.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
   if (asset->path == kEntryDocument) {
     soup_message_headers_append(headers, "Content-Security-Policy",
                                 description.content_security_policy.c_str());

@@ -15,9 +15,13 @@ bool all_of_type(const Json& list, bool (*is)(const Json&)) {
 }
 
 bool is_text(const Json& value) { return value.is_string(); }
-bool is_byte(const Json& value) {
-  return value.is_number_unsigned() && value.get<std::uint64_t>() <= 255;
+
+// Parsed JSON holds non-negative integers as unsigned, values built in C++ as signed.
+bool is_natural(const Json& value) {
+  return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
 }
+
+bool is_byte(const Json& value) { return is_natural(value) && value.get<std::uint64_t>() <= 255; }
 
 bool has_type(const Json& value, ArgType type) {
   switch (type) {
@@ -30,7 +34,7 @@ bool has_type(const Json& value, ArgType type) {
     case ArgType::Boolean:
       return value.is_boolean();
     case ArgType::U64:
-      return value.is_number_unsigned();
+      return is_natural(value);
     case ArgType::ByteList:
       return all_of_type(value, is_byte);
     case ArgType::Any:

@@ -13,10 +13,15 @@ interface SendAnswer {
 }
 
 export function isBridgedUrl(url: URL, pageOrigin: string): boolean {
-  return (url.protocol === "http:" || url.protocol === "https:") && url.origin !== pageOrigin;
+  return (
+    (url.protocol === "http:" || url.protocol === "https:") &&
+    url.origin !== pageOrigin
+  );
 }
 
-async function bodyBytes(body: BodyInit | null | undefined): Promise<number[] | null> {
+async function bodyBytes(
+  body: BodyInit | null | undefined,
+): Promise<number[] | null> {
   if (body === null || body === undefined) return null;
   const buffer = await new Response(body).arrayBuffer();
   return buffer.byteLength === 0 ? null : Array.from(new Uint8Array(buffer));
@@ -29,7 +34,9 @@ function cancelled(): DOMException {
 function bodyStream(bodyRid: number): ReadableStream<Uint8Array> {
   return new ReadableStream<Uint8Array>({
     async pull(controller) {
-      const chunk = await invoke<number[]>("plugin:http|fetch_read_body", { rid: bodyRid });
+      const chunk = await invoke<number[]>("plugin:http|fetch_read_body", {
+        rid: bodyRid,
+      });
       if (chunk.length === 0 || chunk[chunk.length - 1] === 1) {
         controller.close();
         return;
@@ -37,9 +44,31 @@ function bodyStream(bodyRid: number): ReadableStream<Uint8Array> {
       controller.enqueue(Uint8Array.from(chunk.slice(0, -1)));
     },
     async cancel() {
-      await invoke("plugin:http|fetch_cancel_body", { rid: bodyRid }).catch(() => undefined);
+      await invoke("plugin:http|fetch_cancel_body", { rid: bodyRid }).catch(
+        () => undefined,
+      );
     },
   });
+}
+
+// The Response constructor only takes statuses 200 to 599; informational answers (101, 103)
+// still reach the caller with their real status.
+function makeResponse(
+  head: SendAnswer,
+  body: ReadableStream<Uint8Array> | null,
+): Response {
+  const constructible = head.status >= 200 && head.status <= 599;
+  const response = new Response(body, {
+    status: constructible ? head.status : 200,
+    statusText: head.statusText,
+    headers: head.headers,
+  });
+  Object.defineProperty(response, "url", { value: head.url });
+  if (!constructible) {
+    Object.defineProperty(response, "status", { value: head.status });
+    Object.defineProperty(response, "ok", { value: false });
+  }
+  return response;
 }
 
 export async function bridgedFetch(request: Request): Promise<Response> {
@@ -49,26 +78,27 @@ export async function bridgedFetch(request: Request): Promise<Response> {
     method: request.method,
     url: request.url,
     headers: [...request.headers.entries()],
-    data: await bodyBytes(request.method === "GET" || request.method === "HEAD" ? null : request.body),
+    data: await bodyBytes(
+      request.method === "GET" || request.method === "HEAD"
+        ? null
+        : request.body,
+    ),
     maxRedirections: 0,
     connectTimeout: null,
     proxy: null,
     danger: null,
   };
   const rid = await invoke<number>("plugin:http|fetch", { clientConfig });
-  const onAbort = () => void invoke("plugin:http|fetch_cancel", { rid }).catch(() => undefined);
+  const onAbort = () =>
+    void invoke("plugin:http|fetch_cancel", { rid }).catch(() => undefined);
   signal.addEventListener("abort", onAbort, { once: true });
   try {
     const head = await invoke<SendAnswer>("plugin:http|fetch_send", { rid });
     if (signal.aborted) throw cancelled();
-    const body = NULL_BODY_STATUSES.has(head.status) ? null : bodyStream(head.rid);
-    const response = new Response(body, {
-      status: head.status,
-      statusText: head.statusText,
-      headers: head.headers,
-    });
-    Object.defineProperty(response, "url", { value: head.url });
-    return response;
+    const body = NULL_BODY_STATUSES.has(head.status)
+      ? null
+      : bodyStream(head.rid);
+    return makeResponse(head, body);
   } catch (error) {
     if (signal.aborted) throw cancelled();
     throw error;
@@ -78,12 +108,19 @@ export async function bridgedFetch(request: Request): Promise<Response> {
 }
 
 /** Installs the routing once, at start-up, before anything talks to a server. */
-export function installFetchBridge(target: typeof globalThis = globalThis): void {
+export function installFetchBridge(
+  target: typeof globalThis = globalThis,
+): void {
   const nativeFetch = target.fetch.bind(target);
   const pageOrigin = target.location.origin;
-  target.fetch = async (input: RequestInfo | URL, init?: RequestInit): Promise<Response> => {
+  target.fetch = async (
+    input: RequestInfo | URL,
+    init?: RequestInit,
+  ): Promise<Response> => {
     const request = new Request(input, init);
     const url = new URL(request.url, target.location.href);
-    return isBridgedUrl(url, pageOrigin) ? bridgedFetch(request) : nativeFetch(input, init);
+    return isBridgedUrl(url, pageOrigin)
+      ? bridgedFetch(request)
+      : nativeFetch(input, init);
   };
 }

@@ -15,11 +15,16 @@ interface ReplyingMessageHandler {
   postMessage(message: unknown): Promise<unknown>;
 }
 
-type HostChannel = (command: string, args: Record<string, unknown>) => Promise<unknown>;
+type HostChannel = (
+  command: string,
+  args: Record<string, unknown>,
+) => Promise<unknown>;
 
 function webkitChannel(): HostChannel | null {
   const handlers = (
-    globalThis as { webkit?: { messageHandlers?: Record<string, ReplyingMessageHandler> } }
+    globalThis as {
+      webkit?: { messageHandlers?: Record<string, ReplyingMessageHandler> };
+    }
   ).webkit?.messageHandlers;
   const handler = handlers?.["quillory"];
   if (!handler) return null;
@@ -42,7 +47,8 @@ export async function invoke<T = unknown>(
   args: Record<string, unknown> = {},
 ): Promise<T> {
   const send = channel ?? webkitChannel();
-  if (!send) throw new HostCommandError(command, "The desktop host is not available");
+  if (!send)
+    throw new HostCommandError(command, "The desktop host is not available");
   try {
     return (await send(command, args)) as T;
   } catch (reason) {

@@ -7,13 +7,18 @@ export function isExternalLink(href: string): boolean {
   return href.startsWith("http:") || href.startsWith("https:");
 }
 
-export async function openExternal(url: string, target: EventTarget = globalThis): Promise<void> {
+export async function openExternal(
+  url: string,
+  target: EventTarget = globalThis,
+): Promise<void> {
   try {
     await invoke("plugin:opener|open_url", { url });
   } catch (error) {
     const reason = error instanceof Error ? error.message : String(error);
     target.dispatchEvent(
-      new CustomEvent(DESKTOP_ERROR_EVENT, { detail: `Unable to open link: ${reason}` }),
+      new CustomEvent(DESKTOP_ERROR_EVENT, {
+        detail: `Unable to open link: ${reason}`,
+      }),
     );
   }
 }

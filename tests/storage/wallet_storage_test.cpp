@@ -137,6 +137,13 @@ TEST_F(WalletStorageTest, FolderAtTheFilePathIsUnreadable) {
   EXPECT_TRUE(fs::is_directory(file() / "inside"));
 }
 
+TEST_F(WalletStorageTest, SpecialFileAtTheFilePathIsUnreadableWithoutBlocking) {
+  fs::create_directories(folder());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  expect_all_commands_fail(storage_, kUnreadable);
+  EXPECT_TRUE(fs::is_fifo(file()));
+}
+
 TEST_F(WalletStorageTest, NoDataFolderIsReported) {
   WalletStorage nowhere([] { return std::optional<fs::path>(); });
   expect_all_commands_fail(nowhere, "Missing app data directory");

@@ -108,13 +108,17 @@ Status fill_and_publish(Fd& fd, const std::string& bytes, const fs::path& tempor
 }  // namespace
 
 Result<nlohmann::json> read_wallet_file(const fs::path& file) {
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking so that a special file at the path cannot stall the caller; only a regular
+  // file counts as saved data.
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) {
     // A path component that is not a folder means the file does not exist either; the write
     // then reports the folder it cannot create.
     if (errno == ENOENT || errno == ENOTDIR) return nlohmann::json::object();
     return fail(kUnreadable);
   }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return fail(kUnreadable);
   std::string bytes;
   if (!read_all(fd.get(), bytes)) return fail(kUnreadable);
   // The parser keeps the last value of a repeated key and rejects trailing content.

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "quillory/storage/wallet_storage.hpp"
 #include "storage_test_support.hpp"
@@ -64,6 +66,36 @@ TEST(KilledWriterTest, LeavesAnIntactFileAndAtMostStrayTemporaries) {
   }
   // The survivor is still a working store.
   EXPECT_TRUE(storage.set(json{{"after", true}}).ok());
+}
+
+// A write that fails half-way (here: the file-size limit is hit) removes its temporary file
+// and leaves the saved file as it was.
+TEST(FailedWriteTest, RemovesTheTemporaryAndKeepsTheOldFile) {
+  testing::TempDir temp;
+  const fs::path folder = temp.path() / "data";
+  WalletStorage storage([folder] { return std::optional<fs::path>(folder); });
+  ASSERT_TRUE(storage.set(json{{"small", 1}}).ok());
+  const std::string before = testing::read_bytes(folder / "wallet.json");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    Result<json> answer = storage.set(json{{"big", std::string(64 * 1024, 'x')}});
+    ::_exit(!answer.ok() && answer.message() == "Unable to serialize wallet data" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not fail as expected";
+  EXPECT_EQ(testing::read_bytes(folder / "wallet.json"), before);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"wallet.json"});
 }
 
 }  // namespace

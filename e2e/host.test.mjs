@@ -1,6 +1,8 @@
 import assert from "node:assert/strict";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { dirname } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { HostSession, makeProfile } from "./lib/webdriver.mjs";
+import { HostSession, makeProfile, walletFile } from "./lib/webdriver.mjs";
 
 describe("desktop host", () => {
   let host;
@@ -64,5 +66,57 @@ describe("desktop host", () => {
     assert.match(wrongType.error, /`active`.*`hardware_protect_update`/);
     const missing = await host.invoke("hardware_protect_update", {});
     assert.match(missing.error, /`active`/);
+  });
+});
+
+describe("wallet storage through the real commands", () => {
+  test("a stored value is read back after a restart, and the file is compact and sorted", async () => {
+    const profile = makeProfile("storage");
+    let host = await HostSession.start(profile);
+    try {
+      const set = await host.invoke("desktop_storage_set", {
+        items: { walletState: { wallets: [] }, "": null, b: 2, a: "é" },
+      });
+      assert.deepEqual(set, { value: null });
+    } finally {
+      await host.quit();
+    }
+    assert.equal(
+      readFileSync(walletFile(profile), "utf8"),
+      '{"":null,"a":"é","b":2,"walletState":{"wallets":[]}}',
+    );
+    host = await HostSession.start(profile);
+    try {
+      const got = await host.invoke("desktop_storage_get", { keys: ["walletState", "a", "a", "missing"] });
+      assert.deepEqual(got, { value: { walletState: { wallets: [] }, a: "é" } });
+      const rejected = await host.invoke("desktop_storage_set", { items: ["not", "an", "object"] });
+      assert.match(rejected.error, /`items`.*`desktop_storage_set`/);
+      assert.equal(
+        readFileSync(walletFile(profile), "utf8"),
+        '{"":null,"a":"é","b":2,"walletState":{"wallets":[]}}',
+      );
+    } finally {
+      await host.quit();
+    }
+  });
+
+  test("a damaged wallet file is reported and left byte-for-byte unchanged", async () => {
+    const profile = makeProfile("damaged");
+    mkdirSync(dirname(walletFile(profile)), { recursive: true });
+    writeFileSync(walletFile(profile), "[]");
+    const host = await HostSession.start(profile);
+    try {
+      for (const [command, args] of [
+        ["desktop_storage_get", { keys: ["a"] }],
+        ["desktop_storage_set", { items: { a: 1 } }],
+        ["desktop_storage_remove", { keys: ["a"] }],
+      ]) {
+        const answer = await host.invoke(command, args);
+        assert.equal(answer.error, "Saved wallet data is unreadable. Preserve wallet.json for recovery.");
+      }
+    } finally {
+      await host.quit();
+    }
+    assert.equal(readFileSync(walletFile(profile), "utf8"), "[]");
   });
 });

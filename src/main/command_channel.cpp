@@ -58,8 +58,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 }  // namespace
 
 void install_command_channel(WebKitUserContentManager* manager, Dispatcher& dispatcher) {
-  g_signal_connect(manager, "script-message-with-reply-received::quillory",
-                   G_CALLBACK(on_message), &dispatcher);
+  g_signal_connect(manager, "script-message-with-reply-received::quillory", G_CALLBACK(on_message),
+                   &dispatcher);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kChannelName,
                                                                          nullptr);
 }

@@ -18,7 +18,8 @@ bool is_text(const Json& value) { return value.is_string(); }
 
 // Parsed JSON holds non-negative integers as unsigned, values built in C++ as signed.
 bool is_natural(const Json& value) {
-  return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+  return value.is_number_unsigned() ||
+         (value.is_number_integer() && value.get<std::int64_t>() >= 0);
 }
 
 bool is_byte(const Json& value) { return is_natural(value) && value.get<std::uint64_t>() <= 255; }
@@ -61,6 +62,16 @@ const char* type_name(ArgType type) {
       return "a JSON value";
   }
   return "a value";
+}
+
+// A body that ends by an exception answers a failure instead of taking the process down; the
+// state it guarded marks itself unavailable.
+Result<Json> run_guarded(const std::string& name, const CommandBody& body, const Json& args) {
+  try {
+    return body(args);
+  } catch (const std::exception&) {
+    return fail("command " + name + " ended abnormally");
+  }
 }
 
 }  // namespace
@@ -106,7 +117,7 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, const Reply
   }
   switch (command.runs) {
     case Runs::Sync:
-      reply(command.body(args));
+      reply(run_guarded(name, command.body, args));
       return;
     case Runs::Callback:
       command.start(args, reply);
@@ -123,12 +134,7 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, const Reply
 void Dispatcher::run_on_pool(TaskPool& pool, const std::string& name, const Command& command,
                              const Json& args, const Reply& reply) {
   pool.post([this, name, body = command.body, args, reply] {
-    Result<Json> result = fail("command " + name + " ended abnormally");
-    try {
-      result = body(args);
-    } catch (const std::exception&) {
-      // Reported as a failure; the guarded state marks itself unavailable.
-    }
+    Result<Json> result = run_guarded(name, body, args);
     post_to_main_([reply, result = std::move(result)]() mutable { reply(std::move(result)); });
   });
 }

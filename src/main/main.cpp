@@ -10,9 +10,11 @@
 #include "app_description.hpp"
 #include "dispatcher.hpp"
 #include "host_commands.hpp"
+#include "host_plugins.hpp"
 #include "host_state.hpp"
 #include "main_window.hpp"
 #include "quillory/release_settings.hpp"
+#include "quillory/storage/wallet_storage.hpp"
 
 namespace {
 
@@ -70,11 +72,19 @@ int main(int argc, char** argv) {
   g_set_application_name(quillory::release::kProductName);
 
   StateRegistry state;
+  state.manage(std::make_unique<quillory::storage::WalletStorage>());
   state.manage(std::make_unique<HardwareState>());
   state.manage(std::make_unique<AppUpdates>());
 
   Dispatcher dispatcher(post_to_main);
   register_host_commands(dispatcher, state);
+
+  auto plugins = make_host_plugins();
+  if (!plugins.ok()) {
+    std::cerr << "quillory: invalid URL allow-list: " << plugins.message() << "\n";
+    return kDescriptionFailedStatus;
+  }
+  register_host_plugins(dispatcher, **plugins);
 
   auto description = build_description_on_big_stack();
   if (!description.ok()) {

@@ -34,10 +34,9 @@ bool MainWindow::create() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   install_command_channel(content, dispatcher_);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                       "user-content-manager", content,
-                                       "is-controlled-by-automation", options_.automation,
-                                       nullptr));
+  view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                   "is-controlled-by-automation", options_.automation, nullptr));
   g_object_unref(content);
   g_object_unref(context);
   if (view_ == nullptr) return false;
@@ -61,6 +60,7 @@ bool MainWindow::create() {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + "/index.html").c_str());
@@ -73,6 +73,13 @@ gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
   // TRUE keeps the window open: an installation is running.
   return window->hardware_.update_in_progress.load() ? TRUE : FALSE;
+}
+
+void MainWindow::on_view_close(WebKitWebView*, gpointer self) {
+  // The page (or an automation session) asked to close: the same rule as the window's own
+  // close button applies.
+  auto* window = static_cast<MainWindow*>(self);
+  if (!window->hardware_.update_in_progress.load()) gtk_widget_destroy(window->window_);
 }
 
 void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,

@@ -17,8 +17,8 @@ struct WindowOptions {
 // update or firmware installation holds the update-in-progress flag.
 class MainWindow {
  public:
-  MainWindow(const AppDescription& description, Dispatcher& dispatcher,
-             HardwareState& hardware, WindowOptions options);
+  MainWindow(const AppDescription& description, Dispatcher& dispatcher, HardwareState& hardware,
+             WindowOptions options);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
@@ -27,6 +27,7 @@ class MainWindow {
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_view_close(WebKitWebView*, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
   static WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer self);
 

@@ -47,17 +47,20 @@ TEST_F(AssetTableTest, DamagedEntryIsAnErrorNotACrash) {
   EXPECT_FALSE(decompress(broken).ok());
 }
 
-TEST(AssetTable, DescriptionNeedsTheEntryDocument) {
-  EXPECT_FALSE(build_app_description({}).ok());
-}
+TEST(AssetTable, DescriptionNeedsTheEntryDocument) { EXPECT_FALSE(build_app_description({}).ok()); }
 
 TEST(MimeTypes, ByExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/index.html", "text/html"},         {"/assets/index-1.js", "text/javascript"},
-      {"/assets/vault.mjs", "text/javascript"}, {"/assets/index.css", "text/css"},
-      {"/assets/wasm/core.wasm", "application/wasm"}, {"/logo.svg", "image/svg+xml"},
-      {"/icon.png", "image/png"},           {"/fonts/Nokora.ttf", "font/ttf"},
-      {"/fonts/LICENSE.txt", "text/plain"}, {"/vanity/generator-table.bin", "application/octet-stream"},
+      {"/index.html", "text/html"},
+      {"/assets/index-1.js", "text/javascript"},
+      {"/assets/vault.mjs", "text/javascript"},
+      {"/assets/index.css", "text/css"},
+      {"/assets/wasm/core.wasm", "application/wasm"},
+      {"/logo.svg", "image/svg+xml"},
+      {"/icon.png", "image/png"},
+      {"/fonts/Nokora.ttf", "font/ttf"},
+      {"/fonts/LICENSE.txt", "text/plain"},
+      {"/vanity/generator-table.bin", "application/octet-stream"},
       {"/noextension", "application/octet-stream"}};
   for (const auto& [path, type] : cases) EXPECT_EQ(mime_type_for(path), type) << path;
 }

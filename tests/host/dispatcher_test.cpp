@@ -1,3 +1,5 @@
+#include "dispatcher.hpp"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -7,7 +9,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "dispatcher.hpp"
 #include "host_state.hpp"
 
 namespace quillory::host {
@@ -108,7 +109,8 @@ TEST(Dispatcher, PoolBodiesRunOffTheMainThreadAndAnswerOnIt) {
   FakeMainLoop loop;
   Dispatcher dispatcher(loop.poster());
   std::promise<std::thread::id> body_thread;
-  dispatcher.add("work", run_command(Runs::Blocking, {}, [&body_thread](const Json&) -> Result<Json> {
+  dispatcher.add("work",
+                 run_command(Runs::Blocking, {}, [&body_thread](const Json&) -> Result<Json> {
                    body_thread.set_value(std::this_thread::get_id());
                    return Json("done");
                  }));
@@ -138,6 +140,24 @@ TEST(StateRegistry, RegisteringATypeTwiceAborts) {
   state.manage(std::make_unique<HardwareState>());
   EXPECT_DEATH(state.manage(std::make_unique<HardwareState>()), "registered twice");
   EXPECT_DEATH(state.get<AppUpdates>(), "missing");
+}
+
+}  // namespace
+}  // namespace quillory::host
+
+namespace quillory::host {
+namespace {
+
+TEST(Dispatcher, ASynchronousBodyThatThrowsAnswersAFailure) {
+  FakeMainLoop loop;
+  Dispatcher dispatcher(loop.poster());
+  dispatcher.add("explode", run_command(Runs::Sync, {}, [](const Json&) -> Result<Json> {
+                   throw std::runtime_error("boom");
+                 }));
+  Answer answer;
+  dispatcher.dispatch("explode", Json::object(), capture(answer));
+  ASSERT_FALSE(answer.result->ok());
+  EXPECT_EQ(answer.result->message(), "command explode ended abnormally");
 }
 
 }  // namespace

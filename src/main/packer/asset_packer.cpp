@@ -74,9 +74,10 @@ int main(int argc, char** argv) {
     write_if_changed(blob, compressed);
     digest = fnv1a(route + compressed, digest);
     const std::string sym = "quillory_asset_" + std::to_string(i);
-    blobs << "asm(\".section .rodata\\n.global " << sym << "\\n.balign 16\\n" << sym
-          << ":\\n.incbin \\\"" << fs::absolute(blob).generic_string() << "\\\"\\n.global " << sym
-          << "_end\\n" << sym << "_end:\\n.previous\\n\");\n"
+    blobs << "asm(\".section .rodata\\n.global " << sym << "\\n.balign 16\\n"
+          << sym << ":\\n.incbin \\\"" << fs::absolute(blob).generic_string() << "\\\"\\n.global "
+          << sym << "_end\\n"
+          << sym << "_end:\\n.previous\\n\");\n"
           << "extern \"C\" const unsigned char " << sym << "[], " << sym << "_end[];\n";
     table << "    {\"" << route << "\", {" << sym << ", static_cast<std::size_t>(" << sym
           << "_end - " << sym << ")}},\n";

@@ -9,22 +9,16 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$host" "$@"
 fi
 
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill $host_pid $xvfb_pid 2>/dev/null || true' EXIT INT TERM
-export DISPLAY="$display"
-sleep 1
+source scripts/xvfb.sh
 "$host" "$@" &
 host_pid=$!
+trap 'kill "$host_pid" "$quillory_xvfb_pid" 2>/dev/null || true' EXIT INT TERM
 sleep 6
 shot="$PWD/build/screenshots/quillory-run.png"
 mkdir -p "$(dirname "$shot")"
-if window=$(xwininfo -root -tree | awk '/"Quillory"/ {print $1; exit}') && [ -n "$window" ]; then
-  import -window "$window" "$shot"
-else
-  import -window root "$shot"
-fi
-echo "Quillory is running headless on display $display; its window is in $shot"
+# The web view draws through the compositor, so the window is cut out of the root image.
+geometry=$(xwininfo -root -tree | awk '/"Quillory"/ && $0 !~ /10x10/ {print $(NF-1); exit}')
+import -window root ${geometry:+-crop "$geometry" +repage} "$shot"
+echo "Quillory is running headless on display $DISPLAY; its window is in $shot"
 echo "Press Ctrl-C to stop it."
 wait "$host_pid"

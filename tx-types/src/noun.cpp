@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <unordered_map>
 
 #include "quillory/chain/u128.hpp"
 
@@ -168,6 +169,48 @@ bool Arena::equal(Noun a, Noun b) const {
     if (!std::equal(wx.begin(), wx.end(), wy.begin(), wy.end())) return false;
   }
   return true;
+}
+
+Noun copy_noun(Arena& to, const Arena& from, Noun noun) {
+  std::unordered_map<uint64_t, Noun> copied;
+  struct Frame {
+    Noun noun;
+    bool expanded;
+  };
+  std::vector<Frame> stack{{noun, false}};
+  std::vector<Noun> results;
+  while (!stack.empty()) {
+    Frame frame = stack.back();
+    stack.pop_back();
+    const Noun n = frame.noun;
+    if (n.is_direct()) {
+      results.push_back(n);
+      continue;
+    }
+    if (auto found = copied.find(n.raw()); found != copied.end()) {
+      results.push_back(found->second);
+      continue;
+    }
+    if (n.is_atom()) {
+      uint64_t scratch = 0;
+      const Noun atom = to.atom_from_words(from.words(n, scratch));
+      copied.emplace(n.raw(), atom);
+      results.push_back(atom);
+      continue;
+    }
+    if (!frame.expanded) {
+      stack.push_back({n, true});
+      stack.push_back({from.tail(n), false});
+      stack.push_back({from.head(n), false});
+      continue;
+    }
+    const Noun tail = results.back();
+    results.pop_back();
+    const Noun head = results.back();
+    results.back() = to.cell(head, tail);
+    copied.emplace(n.raw(), results.back());
+  }
+  return results.back();
 }
 
 Result<uint64_t> word_count(const Arena& arena, Noun noun) {

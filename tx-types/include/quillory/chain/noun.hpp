@@ -91,6 +91,9 @@ class Arena {
   std::vector<uint64_t> words_;
 };
 
+// Copies a noun from one arena into another, keeping shared sub-nouns shared.
+Noun copy_noun(Arena& to, const Arena& from, Noun noun);
+
 // Number of atoms in a noun, each counting one whatever its size. Walks at most 2^20 nodes.
 inline constexpr uint64_t kWordCountBudget = uint64_t{1} << 20;
 Result<uint64_t> word_count(const Arena& arena, Noun noun);

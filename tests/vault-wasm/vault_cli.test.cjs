@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
+const keys = require('./keys.cjs');
 
 const root = path.resolve(__dirname, '../..');
 const cli = process.env.QUILLORY_CLI || path.join(root, 'build/bin/quillory-cli');
@@ -54,6 +55,28 @@ test('a session stores its log entries and failures leave the file as it was', (
   assert.equal(logs.status, 0, logs.stderr);
   assert.deepEqual(JSON.parse(logs.stdout).logs.map((e) => e.operation), ['BUILD_VAULT', 'UNLOCK']);
   assert.deepEqual(fs.readdirSync(dir), ['vault.json']);
+});
+
+test('wallets are imported, exported, renamed and deleted through sessions', () => {
+  const { file } = freshVault('pw');
+  const imported = runCli(['import', file, 'main'], `pw\n${keys.phraseA}\n`);
+  assert.equal(imported.status, 0, imported.stderr);
+  assert.equal(JSON.parse(imported.stdout).wallet.publicKey, keys.addressA);
+  expectFailure(runCli(['import', file, 'copy'], `pw\n${keys.zprvA}\n`),
+    'wallet main already uses that private key');
+  expectFailure(runCli(['import', file, 'other'], 'pw\n'), 'key missing on standard input');
+  const exported = runCli(['export', file, 'main'], 'pw\n');
+  assert.equal(exported.status, 0, exported.stderr);
+  const wallet = JSON.parse(exported.stdout);
+  assert.equal(wallet.extendedPrivateKey, keys.zprvA);
+  assert.equal(wallet.seedphrase.join(' '), keys.phraseA);
+  const renamed = runCli(['rename', file, 'main', 'savings'], 'pw\n');
+  assert.equal(JSON.parse(renamed.stdout).wallet.nickname, 'savings', renamed.stderr);
+  const deleted = runCli(['delete', file, 'savings'], 'pw\n');
+  assert.deepEqual(JSON.parse(deleted.stdout), { deleted: true }, deleted.stderr);
+  const logs = JSON.parse(runCli(['logs', file]).stdout).logs.map((e) => e.operation);
+  assert.deepEqual(logs, ['BUILD_VAULT', 'UNLOCK', 'IMPORT_WALLET', 'UNLOCK', 'EXPORT_WALLET',
+    'UNLOCK', 'RENAME_WALLET', 'UNLOCK', 'DELETE_WALLET']);
 });
 
 test('a file that is not a record is reported and never rewritten', () => {

@@ -7,7 +7,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { execFileSync, spawnSync } = require('node:child_process');
+const { spawnSync } = require('node:child_process');
+const keys = require('./keys.cjs');
 
 const root = path.resolve(__dirname, '../..');
 const dist = path.join(root, 'build/wasm-dist');
@@ -136,4 +137,27 @@ test('sealed secrets open only with their context and their vault', () => {
   const b = JSON.parse(vault.buildVault('pw'));
   assert.throws(() => vault.openSecret(b.vaultKey, 'rpc:main', envelope),
     { message: 'Secret authentication failed' });
+});
+
+test('wallets imported on either side read the same on the other', () => {
+  const file = tempFile('shared.json');
+  assert.equal(runCli(['new', file], 'pw\n').status, 0);
+  const native = runCli(['import', file, 'a'], `pw\n${keys.phraseA}\n`);
+  assert.equal(native.status, 0, native.stderr);
+  const unlocked = JSON.parse(vault.unlockVault('pw', fs.readFileSync(file, 'utf8')));
+  assert.deepEqual(unlocked.wallets.map((w) => [w.nickname, w.publicKey]), [['a', keys.addressA]]);
+  const record = JSON.stringify(unlocked.vault);
+  const key = unlocked.vaultKey;
+  assert.throws(() => vault.importWallet(record, key, 'b', keys.zprvA),
+    { message: 'wallet a already uses that private key' });
+  const added = JSON.parse(vault.importWallet(record, key, 'b', keys.phraseB));
+  assert.equal(added.wallet.publicKey, keys.addressB);
+  assert.throws(() => vault.renameWallet(JSON.stringify(added.vault), key, 'a', 'b'),
+    { message: 'nickname already exists' });
+  assert.equal(JSON.parse(vault.renameWallet(JSON.stringify(added.vault), key, 'a', 'a')).wallet.nickname, 'a');
+  fs.writeFileSync(file, JSON.stringify(added.vault));
+  vault.freeVaultKey(key);
+  const exported = runCli(['export', file, 'b'], 'pw\n');
+  assert.equal(exported.status, 0, exported.stderr);
+  assert.equal(JSON.parse(exported.stdout).seedphrase.join(' '), keys.phraseB);
 });

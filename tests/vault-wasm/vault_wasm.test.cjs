@@ -161,3 +161,14 @@ test('wallets imported on either side read the same on the other', () => {
   assert.equal(exported.status, 0, exported.stderr);
   assert.equal(JSON.parse(exported.stdout).seedphrase.join(' '), keys.phraseB);
 });
+
+test('new phrases have 24 words and keys check to their address', () => {
+  const words = JSON.parse(vault.generateKey());
+  assert.equal(words.length, 24);
+  assert.notDeepEqual(JSON.parse(vault.generateKey()), words);
+  assert.match(vault.validateWalletKey(words.join(' ')), /^[1-9A-HJ-NP-Za-km-z]{40,55}$/);
+  assert.equal(vault.validateWalletKey(`  ${keys.phraseA}\n`), keys.addressA);
+  assert.equal(vault.validateWalletKey(keys.zprvA), keys.addressA);
+  assert.throws(() => vault.validateWalletKey('abandon '.repeat(11) + 'about'),
+    { message: 'expected 24 mnemonic words, received 12' });
+});

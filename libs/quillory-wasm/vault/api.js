@@ -8,7 +8,7 @@
   }
   var names = ['BuildVault', 'UnlockVault', 'CheckPassword', 'LockVault', 'GetWallets',
                'GetPubkey', 'ExportWallet', 'ImportWallet', 'RenameWallet', 'DeleteWallet',
-               'FreeVaultKey', 'SealSecret', 'OpenSecret'];
+               'FreeVaultKey', 'SealSecret', 'OpenSecret', 'GenerateKey', 'ValidateWalletKey'];
   names.forEach(function (name) {
     var raw = 'raw' + name;
     var api = name.charAt(0).toLowerCase() + name.slice(1);

@@ -4,9 +4,11 @@
 // Error only after every C++ object of the call has been destroyed and its secrets wiped.
 #include <emscripten/bind.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
+#include "quillory/chain/cheetah/wallet.hpp"
 #include "quillory/vault/sealed_secret.hpp"
 #include "quillory/vault/text.hpp"
 #include "quillory/vault/vault.hpp"
@@ -101,6 +103,27 @@ std::string raw_open_secret(VaultKey key, const std::string& context, const std:
   return value ? success(value->str()) : failure(value.message());
 }
 
+// The 24 words of a new recovery phrase, as a JSON list.
+std::string raw_generate_key() {
+  auto mnemonic = keys::generate_key();
+  if (!mnemonic) return failure(mnemonic.message());
+  Json words = Json::array();
+  const std::string& sentence = mnemonic->sentence.str();
+  for (std::size_t start = 0; start <= sentence.size();) {
+    const std::size_t end = std::min(sentence.find(' ', start), sentence.size());
+    words.push_back(to_text(std::string_view(sentence).substr(start, end - start)));
+    start = end + 1;
+  }
+  return success(to_std(dump_json(words)));
+}
+
+// The address a key text (phrase or zprv) would have.
+std::string raw_validate_wallet_key(std::string key_text) {
+  const SecretString secret(std::move(key_text));
+  auto address = keys::validate_wallet_key(secret.str());
+  return address ? success(std::move(*address)) : failure(address.message());
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quillory_vault) {
@@ -117,4 +140,6 @@ EMSCRIPTEN_BINDINGS(quillory_vault) {
   emscripten::function("rawFreeVaultKey", &raw_free_vault_key);
   emscripten::function("rawSealSecret", &raw_seal_secret);
   emscripten::function("rawOpenSecret", &raw_open_secret);
+  emscripten::function("rawGenerateKey", &raw_generate_key);
+  emscripten::function("rawValidateWalletKey", &raw_validate_wallet_key);
 }

@@ -1,0 +1,144 @@
+#include "quillory/chain/tip5.hpp"
+
+#include "quillory/chain/goldilocks.hpp"
+#include "tip5_constants.hpp"
+
+namespace quillory::chain {
+namespace {
+
+using tip5_constants::kLookup;
+using tip5_constants::kMdsColumn;
+using tip5_constants::kRoundConstants;
+
+constexpr int kRounds = 7;
+
+// The byte S-box acts on the Montgomery representative's eight little-endian bytes.
+inline uint64_t lookup_bytes(uint64_t x) {
+  uint64_t out = 0;
+  for (int i = 0; i < 8; ++i) {
+    out |= uint64_t{kLookup[(x >> (8 * i)) & 0xFF]} << (8 * i);
+  }
+  return out;
+}
+
+// x^7 of the stored value; since R^6 = 1 this is the Montgomery form of the plain power.
+inline uint64_t power7(uint64_t x) {
+  const uint64_t x2 = gl::square(x);
+  const uint64_t x3 = gl::mul(x2, x);
+  const uint64_t x4 = gl::square(x2);
+  return gl::mul(x4, x3);
+}
+
+// The circulant MDS layer. Coefficients are below 2^16, so splitting each element into 32-bit
+// halves keeps every partial sum of 16 products within 64 bits.
+inline void mds(const Tip5State& t, Tip5State& u) {
+  uint64_t lo[16];
+  uint64_t hi[16];
+  for (int i = 0; i < 16; ++i) {
+    lo[i] = t[i] & 0xFFFFFFFFULL;
+    hi[i] = t[i] >> 32;
+  }
+  for (int i = 0; i < 16; ++i) {
+    uint64_t sum_lo = 0;
+    uint64_t sum_hi = 0;
+    for (int j = 0; j < 16; ++j) {
+      const uint64_t c = kMdsColumn[(i - j) & 15];
+      sum_lo += c * lo[j];
+      sum_hi += c * hi[j];
+    }
+    u[i] = gl::reduce128((static_cast<u128>(sum_hi) << 32) + sum_lo);
+  }
+}
+
+}  // namespace
+
+bool digest_less(const Digest& a, const Digest& b) {
+  for (int i = 4; i >= 0; --i) {
+    if (a.limbs[i] != b.limbs[i]) return a.limbs[i] < b.limbs[i];
+  }
+  return false;
+}
+
+void tip5_permute(Tip5State& state) {
+  Tip5State t;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int i = 0; i < 4; ++i) t[i] = lookup_bytes(state[i]);
+    for (int i = 4; i < 16; ++i) t[i] = power7(state[i]);
+    mds(t, state);
+    for (int i = 0; i < 16; ++i) state[i] = gl::add(state[i], kRoundConstants[16 * round + i]);
+  }
+}
+
+void VarlenSponge::flush() {
+  for (int i = 0; i < 10; ++i) state_[i] = gl::montify(state_[i]);
+  tip5_permute(state_);
+  fill_ = 0;
+}
+
+Digest VarlenSponge::finish() {
+  absorb(1);
+  while (fill_ != 0) absorb(0);
+  Digest d;
+  for (int i = 0; i < 5; ++i) d.limbs[i] = gl::from_montgomery(state_[i]);
+  *this = VarlenSponge();
+  return d;
+}
+
+Digest hash_varlen(std::span<const uint64_t> elements) {
+  VarlenSponge sponge;
+  sponge.absorb(elements);
+  return sponge.finish();
+}
+
+Digest hash_10(std::span<const uint64_t, 10> elements) {
+  Tip5State state;
+  for (int i = 0; i < 10; ++i) state[i] = gl::montify(elements[i]);
+  for (int i = 10; i < 16; ++i) state[i] = gl::kEpsilon;
+  tip5_permute(state);
+  Digest d;
+  for (int i = 0; i < 5; ++i) d.limbs[i] = gl::from_montgomery(state[i]);
+  return d;
+}
+
+Digest hash_pair(const Digest& a, const Digest& b) {
+  std::array<uint64_t, 10> in;
+  for (int i = 0; i < 5; ++i) {
+    in[i] = a.limbs[i];
+    in[5 + i] = b.limbs[i];
+  }
+  return hash_10(in);
+}
+
+Digest hash_digest_list(std::span<const Digest> digests) {
+  // Transcript of the noun [d1 [d2 ... [dk 0]]]: leaf count, leaves, then the Dyck word, where
+  // every list cell contributes 0, its digest's 0 1 0 1 0 1 0 1, then 1.
+  VarlenSponge sponge;
+  sponge.absorb(5 * digests.size() + 1);
+  for (const Digest& d : digests) sponge.absorb(d.limbs);
+  sponge.absorb(0);
+  for (std::size_t i = 0; i < digests.size(); ++i) {
+    sponge.absorb(0);
+    for (int k = 0; k < 4; ++k) {
+      sponge.absorb(0);
+      sponge.absorb(1);
+    }
+    sponge.absorb(1);
+  }
+  return sponge.finish();
+}
+
+bool verify_merkle_path(const Digest& leaf, uint64_t axis, const Digest& root,
+                        std::span<const Digest> path) {
+  if (axis == 0) return false;
+  Digest node = leaf;
+  std::size_t next = 0;
+  while (true) {
+    if (axis == 1) return node == root && next == path.size();
+    if (next == path.size()) return false;
+    const Digest& sibling = path[next++];
+    node = (axis % 2 == 0) ? hash_pair(node, sibling) : hash_pair(sibling, node);
+    axis /= 2;
+  }
+}
+
+}  // namespace quillory::chain

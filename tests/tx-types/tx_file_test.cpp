@@ -9,6 +9,7 @@
 #include "quillory/chain/digest.hpp"
 #include "quillory/chain/inspect.hpp"
 #include "quillory/chain/jam.hpp"
+#include "quillory/chain/tx_view.hpp"
 
 namespace quillory::chain {
 namespace {
@@ -85,6 +86,29 @@ TEST(TransactionFile, RefusesWithTheExactTexts) {
   const Noun spends = copy_noun(edit, raw->arena, raw->arena.tail(raw->arena.tail(raw->noun)));
   const Noun tampered = edit.tuple({edit.atom(1), digest_noun_for_test(edit), spends});
   EXPECT_EQ(decode_transaction_jam(jam(edit, tampered)).message(), "invalid raw transaction ID");
+}
+
+TEST(TransactionView, SummarisesSpendsAndOutputs) {
+  auto tx = decode_transaction_jam(read_fixture("v1/raw-tx.jam")).value();
+  const auto view = transaction_view(*tx);
+  EXPECT_EQ(view["format"], "rawTransactionV1");
+  EXPECT_EQ(view["feePaid"], 1024);
+  ASSERT_EQ(view["spends"].size(), 1u);
+  const auto& spend = view["spends"][0];
+  EXPECT_EQ(spend["sigHash"], "QafbuviTjvaA2NuwP3VhDw8N3TY8R8KE9PMm4uumgyFJy7nUK6Cf3e");
+  EXPECT_EQ(spend["signedBy"].size(), 2u);
+  EXPECT_TRUE(spend["isFullySigned"]);
+  ASSERT_EQ(view["outputs"].size(), 1u);
+  EXPECT_EQ(view["outputs"][0]["gift"], 498976);
+  EXPECT_EQ(view["outputs"][0]["lockRoot"],
+            "7VWx4aEJHKRHcggzpd1Jygp3juZXX35sEurbrYkWweLfQ69LYp5eNyp");
+
+  auto& v1 = std::get<SpendV1>(tx->spends.items[0].spend);
+  v1.witness.signatures.items.pop_back();  // one of two: no longer exactly m
+  v1.witness.signatures.shape.left.assign(1, -1);
+  v1.witness.signatures.shape.right.assign(1, -1);
+  v1.witness.signatures.shape.root = 0;
+  EXPECT_FALSE(signers_complete(v1));
 }
 
 TEST(Inspect, ViewsAtomsListsAndCellsWithinABudget) {

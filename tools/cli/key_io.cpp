@@ -9,6 +9,7 @@
 
 #include "quillory/chain/cheetah/wallet.hpp"
 #include "quillory/keys/base58.hpp"
+#include "quillory/keys/hex.hpp"
 
 namespace quillory::cli {
 
@@ -94,16 +95,6 @@ Result<std::vector<std::uint8_t>> take_message_bytes(std::vector<std::string>& a
   return fail("give the message with -m TEXT or --message-file FILE");
 }
 
-std::string to_hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (auto b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-  return out;
-}
-
 std::optional<SecretBytes> from_hex(std::string_view text) {
   SecretString digits;
   std::string& kept = digits.mutable_str();
@@ -117,11 +108,7 @@ std::optional<SecretBytes> from_hex(std::string_view text) {
   if (kept.empty() || kept.size() % 2 != 0) return std::nullopt;
   SecretBytes bytes(kept.size() / 2);
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    char c = kept[i];
-    int v = (c >= '0' && c <= '9')   ? c - '0'
-            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                     : -1;
+    int v = keys::hex_digit(kept[i]);
     if (v < 0) return std::nullopt;
     bytes[i / 2] = static_cast<std::uint8_t>((bytes[i / 2] << 4) | v);
   }

@@ -30,7 +30,6 @@ Result<std::vector<std::uint8_t>> take_message_bytes(std::vector<std::string>& a
 // Value of "--name VALUE" in args, removing both words; nullopt when absent.
 std::optional<std::string> take_option(std::vector<std::string>& args, std::string_view name);
 
-std::string to_hex(std::span<const std::uint8_t> bytes);
 // Even-length hexadecimal with an optional "0x" and white space anywhere; nullopt otherwise.
 std::optional<SecretBytes> from_hex(std::string_view text);
 

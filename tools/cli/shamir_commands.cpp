@@ -5,6 +5,7 @@
 #include "command_group.hpp"
 #include "key_io.hpp"
 #include "quillory/keys/extended_key_text.hpp"
+#include "quillory/keys/hex.hpp"
 #include "quillory/keys/random.hpp"
 #include "quillory/shamir/shamir.hpp"
 
@@ -74,7 +75,7 @@ int combine() {
   auto coil = shamir::shamir_combine_shares(texts);
   for (auto& text : texts) secure_zero(text.data(), text.size());
   if (!coil.ok()) return fail_with(coil.message());
-  std::cout << to_hex(coil->view()) << "\n";
+  std::cout << keys::to_hex(coil->view()) << "\n";
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quillory/keys/base58.hpp"
+#include "quillory/keys/hex.hpp"
 #include "quillory/keys/sha2.hpp"
 
 namespace quillory::keys {
@@ -174,16 +175,12 @@ Result<ExtendedKeyFields> read_extended_key_strict(std::string_view text) {
 Result<ExtendedKeyInfo> extended_key_info(std::string_view text) {
   auto fields = read_extended_key_strict(text);
   if (!fields.ok()) return fields.error();
-  static constexpr char kHex[] = "0123456789abcdef";
   ExtendedKeyInfo info;
   info.kind = fields->is_private ? "private" : "public";
   info.protocol_version = fields->protocol_version;
   info.depth = fields->depth;
   info.index = fields->index;
-  for (auto byte : fields->parent_fingerprint) {
-    info.parent_fingerprint_hex.push_back(kHex[byte >> 4]);
-    info.parent_fingerprint_hex.push_back(kHex[byte & 15]);
-  }
+  info.parent_fingerprint_hex = to_hex(fields->parent_fingerprint);
   return info;
 }
 

@@ -1,6 +1,6 @@
 // quillory-cli shamir: backup shares of a 64-byte coil.
+#include <cctype>
 #include <iostream>
-#include <sstream>
 
 #include "command_group.hpp"
 #include "key_io.hpp"
@@ -69,9 +69,15 @@ int split(std::vector<std::string> args) {
 int combine() {
   auto input = read_stdin_secret();
   if (!input.ok()) return fail_with(input.message());
+  // Split by hand: a string stream would keep an unwiped copy of the shares.
   std::vector<std::string> texts;
-  std::istringstream words(input->str());
-  for (std::string word; words >> word;) texts.push_back(word);
+  std::string_view rest = input->str();
+  while (!(rest = keys::trim_space(rest)).empty()) {
+    std::size_t end = 0;
+    while (end < rest.size() && !std::isspace(static_cast<unsigned char>(rest[end]))) ++end;
+    texts.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(end);
+  }
   auto coil = shamir::shamir_combine_shares(texts);
   for (auto& text : texts) secure_zero(text.data(), text.size());
   if (!coil.ok()) return fail_with(coil.message());

@@ -89,19 +89,28 @@ std::string_view trim_space(std::string_view text) {
   return text;
 }
 
-MasterSecret master_secret_from_seed(std::span<const std::uint8_t> seed) {
+int derive_master_key(std::span<const std::uint8_t> seed, std::span<std::uint8_t, 32> private_key,
+                      std::span<std::uint8_t, 32> chain_code) {
   HmacSha512 hmac(
       {reinterpret_cast<const std::uint8_t*>(kMasterKeyDomain.data()), kMasterKeyDomain.size()});
   std::uint8_t digest[64];
   hmac.mac(seed, digest);
-  MasterSecret master;
+  int retries = 0;
   while (is_zero_or_not_below_order(digest)) {
     hmac.mac64(digest, digest);
-    ++master.retries;
+    ++retries;
   }
-  master.private_key = SecretBytes(digest, 32);
-  std::memcpy(master.chain_code.data(), digest + 32, 32);
+  std::memcpy(private_key.data(), digest, 32);
+  std::memcpy(chain_code.data(), digest + 32, 32);
   secure_zero(digest, sizeof digest);
+  return retries;
+}
+
+MasterSecret master_secret_from_seed(std::span<const std::uint8_t> seed) {
+  MasterSecret master;
+  master.private_key = SecretBytes(32);
+  master.retries =
+      derive_master_key(seed, master.private_key.span().first<32>(), master.chain_code);
   return master;
 }
 

@@ -29,8 +29,19 @@ inline uint64_t power7(uint64_t x) {
   return gl::mul(x4, x3);
 }
 
-// The circulant MDS layer. Coefficients are below 2^16, so splitting each element into 32-bit
-// halves keeps every partial sum of 16 products within 64 bits.
+// The circulant MDS matrix, M[i][j] = C[(i - j) mod 16], expanded once.
+struct MdsMatrix {
+  uint64_t m[16][16];
+  constexpr MdsMatrix() : m{} {
+    for (int i = 0; i < 16; ++i) {
+      for (int j = 0; j < 16; ++j) m[i][j] = kMdsColumn[(i - j) & 15];
+    }
+  }
+};
+constexpr MdsMatrix kMds;
+
+// The MDS layer. Coefficients are below 2^16, so splitting each element into 32-bit halves
+// keeps every partial sum of 16 products within 64 bits (and lets the products vectorise).
 inline void mds(const Tip5State& t, Tip5State& u) {
   uint64_t lo[16];
   uint64_t hi[16];
@@ -42,9 +53,8 @@ inline void mds(const Tip5State& t, Tip5State& u) {
     uint64_t sum_lo = 0;
     uint64_t sum_hi = 0;
     for (int j = 0; j < 16; ++j) {
-      const uint64_t c = kMdsColumn[(i - j) & 15];
-      sum_lo += c * lo[j];
-      sum_hi += c * hi[j];
+      sum_lo += kMds.m[i][j] * lo[j];
+      sum_hi += kMds.m[i][j] * hi[j];
     }
     u[i] = gl::reduce128((static_cast<u128>(sum_hi) << 32) + sum_lo);
   }

@@ -2,6 +2,7 @@
 # The key, sign, verify and shamir command groups end to end, on the published test phrase.
 set -euo pipefail
 cli="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -25,6 +26,12 @@ check "wallet record" 1 "$(echo "$phrase" | "$cli" key wallet | grep -c "\"exten
 check "info" '{"kind":"private","protocol_version":1,"depth":0,"index":0,"parent_fingerprint_hex":"00000000"}' "$("$cli" key info "$zprv")"
 check "bad phrase" "expected 24 mnemonic words, received 12" \
   "$(echo "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about" | "$cli" key wallet 2>&1 || true)"
+
+# keys.export in the chain's layout: seed, master public coil, master private coil.
+python3 -c "import sys; open('keys.export', 'wb').write(bytes.fromhex(sys.argv[1]))" \
+  "$(tr -d '\n' < "$here/data/keys-export-sample.hex")"
+check "keyfile" "{\"seedphrases\":[\"$phrase\"],\"coil_pub_count\":1,\"coil_prv_count\":1,\"label_count\":0,\"watch_count\":0,\"entry_count\":3,\"versions\":[1]}" \
+  "$("$cli" key keyfile keys.export)"
 
 echo "$phrase" | "$cli" sign message -m hello > /dev/null
 check "message.sig" "0508a06051c6030477cfdaea0193a8db628020db3a48386083c87cfc00811f48ee768000a31d461bf87a9c6ec1809fed8df30ef85a590bfa0001060c7b7780807bc419392013e02070c0b7833010066c7915870b7c7fd66727" \

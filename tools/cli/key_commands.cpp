@@ -67,11 +67,9 @@ int info(const std::string& text) {
 }
 
 int keyfile(const std::string& path) {
-  auto bytes = read_file(path, 1 << 24);
+  auto bytes = read_secret_file(path, 1 << 24);
   if (!bytes.ok()) return fail_with(bytes.message());
-  SecretBytes secret(*bytes);
-  secure_zero(bytes->data(), bytes->size());
-  auto summary = keys::parse_wallet_keyfile(secret.view());
+  auto summary = keys::parse_wallet_keyfile(bytes->view());
   if (!summary.ok()) return fail_with(summary.message());
   std::cout << summary->to_json().str() << "\n";
   return 0;

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "chain_input.hpp"
 #include "quillory/chain/cheetah/wallet.hpp"
 #include "quillory/keys/base58.hpp"
 #include "quillory/keys/hex.hpp"
@@ -33,14 +34,27 @@ Result<SecretString> read_stdin_secret() {
   return text;
 }
 
-Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t max_bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("cannot read " + path);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (bytes.size() > max_bytes) {
+Result<std::vector<std::uint8_t>> read_file_at_most(const std::string& path,
+                                                    std::size_t max_bytes) {
+  auto bytes = read_file(path);
+  if (bytes.ok() && bytes->size() > max_bytes) {
     return fail(path + " is larger than " + std::to_string(max_bytes) + " bytes");
   }
+  return bytes;
+}
+
+Result<SecretBytes> read_secret_file(const std::string& path, std::size_t max_bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return fail("cannot read " + path);
+  auto size = static_cast<std::size_t>(in.tellg());
+  if (size > max_bytes) {
+    return fail(path + " is larger than " + std::to_string(max_bytes) + " bytes");
+  }
+  // Sized once and read in place: no growing buffer leaves copies behind.
+  SecretBytes bytes(size);
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  if (!in) return fail("cannot read " + path);
   return bytes;
 }
 
@@ -91,7 +105,7 @@ Result<std::vector<std::uint8_t>> take_message_bytes(std::vector<std::string>& a
   if (auto text = take_option(args, "-m")) {
     return std::vector<std::uint8_t>(text->begin(), text->end());
   }
-  if (auto path = take_option(args, "--message-file")) return read_file(*path, 1 << 24);
+  if (auto path = take_option(args, "--message-file")) return read_file_at_most(*path, 1 << 24);
   return fail("give the message with -m TEXT or --message-file FILE");
 }
 

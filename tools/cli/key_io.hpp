@@ -17,7 +17,11 @@ namespace quillory::cli {
 // All of standard input, held as a secret (it may be a phrase or a private key).
 Result<SecretString> read_stdin_secret();
 
-Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::size_t max_bytes);
+// A file (or "-" for standard input) of at most max_bytes.
+Result<std::vector<std::uint8_t>> read_file_at_most(const std::string& path, std::size_t max_bytes);
+// A file that holds secrets (a key file), read into a buffer that wipes itself.
+Result<SecretBytes> read_secret_file(const std::string& path, std::size_t max_bytes);
+
 // Writes through a temporary file in the same folder and one rename.
 Status write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes);
 

@@ -25,7 +25,7 @@ int verify(std::vector<std::string> args) {
   auto key = take_option(args, "--key");
   auto sig_path = take_option(args, "--sig");
   if (!key || !sig_path) return usage_error(kVerifyUsage);
-  auto file = read_file(*sig_path, kMaxSigFileBytes);
+  auto file = read_file_at_most(*sig_path, kMaxSigFileBytes);
   if (!file.ok()) return fail_with(file.message());
   auto hex = cheetah::sig_file_to_hex(*file);
   if (!hex.ok()) return fail_with(hex.message());

@@ -6,7 +6,7 @@ export NODE_PATH := /usr/share/nodejs
 SETUP_STAMP := build/.setup-done
 SETUP_INPUTS := scripts/setup.sh scripts/build-libsodium-wasm.sh ui/package-lock.json
 
-.PHONY: all setup build build-wasm build-ui build-native run test test-native test-wasm test-ui test-e2e \
+.PHONY: all setup build build-wasm build-ui build-native run test test-native test-wasm test-ui test-e2e test-fuzz \
         format format-check bench clean
 
 all: build
@@ -38,7 +38,7 @@ run: build
 	scripts/run.sh
 
 test: build
-	$(MAKE) test-native test-wasm test-ui test-e2e
+	$(MAKE) format-check test-native test-wasm test-ui test-e2e test-fuzz
 
 test-native:
 	ctest --preset native
@@ -52,6 +52,11 @@ test-ui:
 
 test-e2e:
 	scripts/e2e.sh
+
+# Each fuzz target for a bounded time; a crash fails the run and keeps its input.
+FUZZ_SECONDS ?= 60
+test-fuzz:
+	scripts/fuzz.sh $(FUZZ_SECONDS)
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -1,7 +1,7 @@
 // The login signature over the real kit module: its refusals, and that every copy of the key
 // is wiped whether signing succeeds or fails.
 import { beforeAll, expect, test, vi } from "vitest";
-import { loadNodeKit } from "../testing/node-modules";
+import { loadNodeKit, loadNodeModule } from "../testing/node-modules";
 import type { Wallet } from "../types";
 import { base58Encode } from "./base58";
 import type { ClientKit } from "./kit";
@@ -106,4 +106,28 @@ test("a signature does not verify for another message or under a changed limb", 
   } finally {
     point.delete();
   }
+});
+
+test("the login signature verifies with the keys module's message verification", async () => {
+  const keys = await loadNodeModule<{
+    verify_message(
+      key: string,
+      chal: string,
+      sig: string,
+      message: Uint8Array,
+    ): boolean;
+  }>("quillory_keys_wasm");
+  const message = "quillory.example sign-in 42";
+  const bytes = new TextEncoder().encode(message);
+  const answer = signKeyproof(
+    kit,
+    wallet(base58Encode(hexBytes(KEY_HEX))),
+    ADDRESS,
+    message,
+  );
+  const { chal, sig } = answer.signature;
+  expect(keys.verify_message(answer.public_key, chal, sig, bytes)).toBe(true);
+  expect(
+    keys.verify_message(answer.public_key, chal, sig, bytes.subarray(1)),
+  ).toBe(false);
 });

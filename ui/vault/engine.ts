@@ -177,7 +177,7 @@ export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
 
   type Handler = (message: VaultMessage, core: VaultWasm) => Promise<Answer>;
 
-  const pick =
+  const recordMessage =
     (
       name: string,
       valid: (v: unknown) => boolean,
@@ -274,14 +274,14 @@ export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
       address: core.validateWalletKey(field(message, "key")),
     }),
 
-    "vault:importWallet": pick(
+    "vault:importWallet": recordMessage(
       "importWallet",
       isSummaryPayload,
       "wallet",
       (m, core, record, key) =>
         core.importWallet(record, key, field(m, "nickname"), field(m, "key")),
     ),
-    "vault:renameWallet": pick(
+    "vault:renameWallet": recordMessage(
       "renameWallet",
       isSummaryPayload,
       "wallet",
@@ -293,27 +293,27 @@ export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
           field(m, "newNickname"),
         ),
     ),
-    "vault:deleteWallet": pick(
+    "vault:deleteWallet": recordMessage(
       "deleteWallet",
       isDeletePayload,
       "deleted",
       (m, core, record, key) =>
         core.deleteWallet(record, key, field(m, "nickname")),
     ),
-    "vault:getPubkey": pick(
+    "vault:getPubkey": recordMessage(
       "getPubkey",
       isSummaryPayload,
       "wallet",
       (m, core, record, key) =>
         core.getPubkey(record, key, field(m, "nickname")),
     ),
-    "vault:getWallets": pick(
+    "vault:getWallets": recordMessage(
       "getWallets",
       isWalletsPayload,
       "wallets",
       (_m, core, record, key) => core.getWallets(record, key),
     ),
-    "vault:exportWallet": pick(
+    "vault:exportWallet": recordMessage(
       "exportWallet",
       isExportPayload,
       "wallet",

@@ -8,10 +8,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_cue fuzz_tx_file -j 2
+cmake --build --preset fuzz --target fuzz_cue fuzz_tx_file fuzz_key_texts -j 2
 
 status=0
-for target in fuzz_cue fuzz_tx_file; do
+for target in fuzz_cue fuzz_tx_file fuzz_key_texts; do
   corpus="build/fuzz/corpus/$target"
   crashes="build/fuzz/crashes/$target"
   mkdir -p "$corpus" "$crashes"

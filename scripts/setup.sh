@@ -8,7 +8,7 @@ DEBIAN_PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates python3
   clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libwebkit2gtk-4.1-dev libgtk-3-dev libsoup-3.0-dev libglib2.0-dev
+  libwebkit2gtk-4.1-dev libgtk-3-dev libsoup-3.0-dev libglib2.0-dev glib-networking
   libhidapi-dev libudev-dev libbrotli-dev brotli nlohmann-json3-dev libsodium-dev
   xvfb xauth x11-utils imagemagick webkit2gtk-driver fonts-dejavu-core
   emscripten autoconf automake libtool

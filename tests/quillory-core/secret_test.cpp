@@ -1,7 +1,8 @@
+#include "quillory/secret.hpp"
+
 #include <gtest/gtest.h>
 
 #include "quillory/result.hpp"
-#include "quillory/secret.hpp"
 #include "quillory/version.hpp"
 
 namespace quillory {

@@ -23,6 +23,6 @@ struct GroupRegistration {
 
 // Shared helpers for the groups.
 int fail_with(const std::string& message);  // prints to stderr, returns 1
-int usage_error(const std::string& usage);   // prints "usage: ..." to stderr, returns 2
+int usage_error(const std::string& usage);  // prints "usage: ..." to stderr, returns 2
 
 }  // namespace quillory::cli

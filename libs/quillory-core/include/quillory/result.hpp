@@ -18,7 +18,7 @@ inline Error fail(std::string message) { return Error{std::move(message)}; }
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Result(T value) : state_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
   Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return std::holds_alternative<T>(state_); }
@@ -57,8 +57,8 @@ class [[nodiscard]] Status {
 }  // namespace quillory
 
 // Propagates a failed Result or Status out of the calling function.
-#define QUILLORY_TRY(expr)                                        \
-  do {                                                            \
-    auto&& quillory_try_value_ = (expr);                          \
+#define QUILLORY_TRY(expr)                                             \
+  do {                                                                 \
+    auto&& quillory_try_value_ = (expr);                               \
     if (!quillory_try_value_.ok()) return quillory_try_value_.error(); \
   } while (0)

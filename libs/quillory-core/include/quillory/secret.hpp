@@ -18,8 +18,7 @@ class SecretBytes {
   SecretBytes() = default;
   explicit SecretBytes(std::size_t size) : bytes_(size, 0) {}
   SecretBytes(const std::uint8_t* data, std::size_t size) : bytes_(data, data + size) {}
-  explicit SecretBytes(std::span<const std::uint8_t> data)
-      : bytes_(data.begin(), data.end()) {}
+  explicit SecretBytes(std::span<const std::uint8_t> data) : bytes_(data.begin(), data.end()) {}
   ~SecretBytes() { wipe(); }
 
   SecretBytes(SecretBytes&& other) noexcept : bytes_(std::move(other.bytes_)) {
@@ -54,9 +53,7 @@ class SecretString {
   SecretString() = default;
   explicit SecretString(std::string text) : text_(std::move(text)) {}
   ~SecretString() { wipe(); }
-  SecretString(SecretString&& other) noexcept : text_(std::move(other.text_)) {
-    other.wipe();
-  }
+  SecretString(SecretString&& other) noexcept : text_(std::move(other.text_)) { other.wipe(); }
   SecretString& operator=(SecretString&& other) noexcept;
   SecretString(const SecretString&) = delete;
   SecretString& operator=(const SecretString&) = delete;

@@ -1,0 +1,180 @@
+// A small W3C WebDriver client for the real host: WebKitWebDriver launches build/bin/quillory
+// with --automation, and every test gets its own data and cache folders.
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, mkdirSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+
+export const repoRoot = resolve(import.meta.dirname, "../..");
+export const hostBinary = join(repoRoot, "build/bin/quillory");
+export const screenshotDir = join(repoRoot, "build/e2e-screenshots");
+
+async function freePort() {
+  return new Promise((done, failed) => {
+    const server = createServer();
+    server.once("error", failed);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+/** Fresh XDG folders for one simulated user. */
+export function makeProfile(name = "profile") {
+  const base = mkdtempSync(join(tmpdir(), `quillory-e2e-${name}-`));
+  const profile = { base, dataHome: join(base, "data"), cacheHome: join(base, "cache") };
+  mkdirSync(profile.dataHome, { recursive: true });
+  mkdirSync(profile.cacheHome, { recursive: true });
+  return profile;
+}
+
+export function walletFile(profile) {
+  return join(profile.dataHome, "io.vorn.quillory.desktop", "wallet.json");
+}
+
+export class HostSession {
+  static async start(profile, { extraEnv = {} } = {}) {
+    if (!process.env.DISPLAY) throw new Error("DISPLAY is not set: run the suite via scripts/e2e.sh");
+    const port = await freePort();
+    const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+      env: {
+        ...process.env,
+        XDG_DATA_HOME: profile.dataHome,
+        XDG_CACHE_HOME: profile.cacheHome,
+        ...extraEnv,
+      },
+      stdio: ["ignore", "ignore", "pipe"],
+    });
+    const session = new HostSession(driver, `http://127.0.0.1:${port}`);
+    await session.#waitForDriver();
+    const created = await session.#command("POST", "/session", {
+      capabilities: {
+        alwaysMatch: {
+          "webkitgtk:browserOptions": { binary: hostBinary, args: ["--automation"] },
+        },
+      },
+    });
+    session.id = created.sessionId;
+    await session.waitFor(() => document.readyState === "complete");
+    return session;
+  }
+
+  constructor(driver, base) {
+    this.driver = driver;
+    this.base = base;
+    this.id = null;
+  }
+
+  async #waitForDriver() {
+    for (let attempt = 0; attempt < 100; attempt++) {
+      try {
+        const answer = await fetch(`${this.base}/status`);
+        if (answer.ok) return;
+      } catch {
+        // not listening yet
+      }
+      await sleep(50);
+    }
+    throw new Error("WebKitWebDriver did not start");
+  }
+
+  async #command(method, path, body) {
+    const answer = await fetch(`${this.base}${path}`, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const payload = await answer.json();
+    if (!answer.ok) {
+      throw new Error(`WebDriver ${method} ${path}: ${payload.value?.error} ${payload.value?.message}`);
+    }
+    return payload.value;
+  }
+
+  #session(path) {
+    return `/session/${this.id}${path}`;
+  }
+
+  /** Runs a function's body in the page; the function is serialised, so it must be self-contained. */
+  execute(fn, ...args) {
+    return this.#command("POST", this.#session("/execute/sync"), {
+      script: `return (${fn}).apply(null, arguments)`,
+      args,
+    });
+  }
+
+  /** Like execute, awaiting the promise the function returns; failures come back as {error}. */
+  executeAsync(fn, ...args) {
+    return this.#command("POST", this.#session("/execute/async"), {
+      script: `const done = arguments[arguments.length - 1];
+        Promise.resolve().then(() => (${fn}).apply(null, Array.from(arguments).slice(0, -1)))
+          .then((value) => done({ value }), (e) => done({ error: String(e && e.message || e) }));`,
+      args,
+    });
+  }
+
+  /** Calls a host command through the page's command channel. */
+  invoke(command, args = {}) {
+    return this.executeAsync(
+      (name, values) => window.webkit.messageHandlers.quillory.postMessage({ command: name, args: values }),
+      command,
+      args,
+    );
+  }
+
+  url() {
+    return this.#command("GET", this.#session("/url"));
+  }
+
+  navigate(url) {
+    return this.#command("POST", this.#session("/url"), { url });
+  }
+
+  async waitFor(predicate, { timeout = 10000, args = [] } = {}) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const value = await this.execute(predicate, ...args).catch(() => false);
+      if (value) return value;
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${predicate}`);
+      await sleep(100);
+    }
+  }
+
+  /** Sends the window manager's close request to the host's window (its close button). */
+  requestClose() {
+    execFileSync(join(repoRoot, "build/native/tests/x-close-request"), ["Quillory"]);
+  }
+
+  /** Resolves once no host process of this session is left. */
+  async waitForHostExit({ timeout = 10000 } = {}) {
+    const deadline = Date.now() + timeout;
+    while (Date.now() < deadline) {
+      const answer = await fetch(`${this.base}${this.#session("/window/handles")}`);
+      const payload = await answer.json();
+      if (!answer.ok || payload.value.length === 0) return;
+      await sleep(100);
+    }
+    throw new Error("the host did not close its window");
+  }
+
+  async screenshot(name) {
+    const png = await this.#command("GET", this.#session("/screenshot"));
+    mkdirSync(screenshotDir, { recursive: true });
+    const path = join(screenshotDir, `${name}.png`);
+    writeFileSync(path, Buffer.from(png, "base64"));
+    return path;
+  }
+
+  async quit() {
+    if (this.id) await this.#command("DELETE", this.#session("")).catch(() => undefined);
+    this.id = null;
+    this.driver.kill("SIGTERM");
+    await new Promise((done) => {
+      if (this.driver.exitCode !== null) done();
+      else this.driver.once("exit", done);
+    });
+  }
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillory::keys {
+
+// Plain base58 of a byte string (no checksum): each leading zero byte becomes one "1".
+std::string base58_encode(std::span<const std::uint8_t> bytes);
+
+// The reverse; nullopt on a character outside the alphabet. Leading "1"s become zero bytes.
+std::optional<std::vector<std::uint8_t>> base58_decode(std::string_view text);
+
+}  // namespace quillory::keys

@@ -1,0 +1,72 @@
+#include "quillory/keys/base58.hpp"
+
+#include <array>
+
+namespace quillory::keys {
+
+namespace {
+
+constexpr std::string_view kAlphabet = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
+
+constexpr std::array<std::int8_t, 128> make_index() {
+  std::array<std::int8_t, 128> index{};
+  for (auto& entry : index) entry = -1;
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
+    index[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+  }
+  return index;
+}
+
+constexpr auto kIndex = make_index();
+
+}  // namespace
+
+std::string base58_encode(std::span<const std::uint8_t> bytes) {
+  std::size_t zeros = 0;
+  while (zeros < bytes.size() && bytes[zeros] == 0) ++zeros;
+  // Base-58 digits, least significant first; 138/100 bounds log(256)/log(58).
+  std::vector<std::uint8_t> digits;
+  digits.reserve((bytes.size() - zeros) * 138 / 100 + 1);
+  for (std::size_t i = zeros; i < bytes.size(); ++i) {
+    std::uint32_t carry = bytes[i];
+    for (auto& digit : digits) {
+      carry += static_cast<std::uint32_t>(digit) << 8;
+      digit = static_cast<std::uint8_t>(carry % 58);
+      carry /= 58;
+    }
+    while (carry > 0) {
+      digits.push_back(static_cast<std::uint8_t>(carry % 58));
+      carry /= 58;
+    }
+  }
+  std::string text(zeros, '1');
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) text.push_back(kAlphabet[*it]);
+  return text;
+}
+
+std::optional<std::vector<std::uint8_t>> base58_decode(std::string_view text) {
+  std::size_t ones = 0;
+  while (ones < text.size() && text[ones] == '1') ++ones;
+  // Bytes, least significant first.
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(text.size() * 733 / 1000 + 1);
+  for (std::size_t i = ones; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 128 || kIndex[c] < 0) return std::nullopt;
+    std::uint32_t carry = static_cast<std::uint32_t>(kIndex[c]);
+    for (auto& byte : bytes) {
+      carry += static_cast<std::uint32_t>(byte) * 58;
+      byte = static_cast<std::uint8_t>(carry & 0xff);
+      carry >>= 8;
+    }
+    while (carry > 0) {
+      bytes.push_back(static_cast<std::uint8_t>(carry & 0xff));
+      carry >>= 8;
+    }
+  }
+  std::vector<std::uint8_t> out(ones, 0);
+  out.insert(out.end(), bytes.rbegin(), bytes.rend());
+  return out;
+}
+
+}  // namespace quillory::keys

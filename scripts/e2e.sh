@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# End-to-end suite: the real host under Xvfb, driven through WebKitWebDriver.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ -x build/bin/quillory ] || { echo "e2e: build/bin/quillory is missing; run make build" >&2; exit 1; }
+
+source scripts/xvfb.sh
+# Tests share one display, so they run one file at a time.
+node --test --test-concurrency=1 e2e/

@@ -1,0 +1,100 @@
+#include "main_window.hpp"
+
+#include <string>
+
+#include "asset_scheme.hpp"
+#include "command_channel.hpp"
+
+namespace quillory::host {
+
+MainWindow::MainWindow(const AppDescription& description, Dispatcher& dispatcher,
+                       HardwareState& hardware, WindowOptions options)
+    : description_(description), dispatcher_(dispatcher), hardware_(hardware), options_(options) {}
+
+WebKitWebContext* MainWindow::make_context() const {
+  // Web view data (local storage) lives beside the wallet file and the cache in the
+  // application's own folders, which follow XDG_DATA_HOME and XDG_CACHE_HOME.
+  const std::string data = std::string(g_get_user_data_dir()) + "/" + description_.identifier;
+  const std::string cache = std::string(g_get_user_cache_dir()) + "/" + description_.identifier;
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", (data + "/webview").c_str(), "base-cache-directory",
+      (cache + "/webview").c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
+bool MainWindow::create() {
+  WebKitWebContext* context = make_context();
+  install_asset_scheme(context, description_);
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  install_command_channel(content, dispatcher_);
+
+  view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                   "is-controlled-by-automation", options_.automation, nullptr));
+  g_object_unref(content);
+  g_object_unref(context);
+  if (view_ == nullptr) return false;
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  const auto& rgb = description_.window.background_rgb;
+  const GdkRGBA background{rgb[0], rgb[1], rgb[2], 1.0};
+  webkit_web_view_set_background_color(view_, &background);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (window_ == nullptr) return false;
+  const auto& spec = description_.window;
+  gtk_widget_set_name(window_, spec.label.c_str());
+  gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), spec.width, spec.height);
+  GdkGeometry limits{};
+  limits.min_width = spec.min_width;
+  limits.min_height = spec.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + "/index.html").c_str());
+  return true;
+}
+
+void MainWindow::show() { gtk_widget_show_all(window_); }
+
+gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  // TRUE keeps the window open: an installation is running.
+  return window->hardware_.update_in_progress.load() ? TRUE : FALSE;
+}
+
+void MainWindow::on_view_close(WebKitWebView*, gpointer self) {
+  // The page (or an automation session) asked to close: the same rule as the window's own
+  // close button applies.
+  auto* window = static_cast<MainWindow*>(self);
+  if (!window->hardware_.update_in_progress.load()) gtk_widget_destroy(window->window_);
+}
+
+void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                       gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, window->description_.product_name.c_str());
+  webkit_application_info_set_version(info, 1, 3, 1);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_automation_view), self);
+}
+
+WebKitWebView* MainWindow::on_create_automation_view(WebKitAutomationSession*, gpointer self) {
+  return static_cast<MainWindow*>(self)->view_;
+}
+
+}  // namespace quillory::host

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "app_description.hpp"
+#include "dispatcher.hpp"
+#include "host_state.hpp"
+
+namespace quillory::host {
+
+struct WindowOptions {
+  bool automation = false;  // offer WebKit's automation session (WebDriver)
+};
+
+// The one "main" window: a web view on the embedded interface. Closing is refused while an
+// update or firmware installation holds the update-in-progress flag.
+class MainWindow {
+ public:
+  MainWindow(const AppDescription& description, Dispatcher& dispatcher, HardwareState& hardware,
+             WindowOptions options);
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  bool create();  // false when the window or web view cannot be made
+  void show();
+
+ private:
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_view_close(WebKitWebView*, gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
+  static WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer self);
+
+  WebKitWebContext* make_context() const;
+
+  const AppDescription& description_;
+  Dispatcher& dispatcher_;
+  HardwareState& hardware_;
+  WindowOptions options_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace quillory::host

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "quillory/result.hpp"
+
+namespace quillory::storage {
+
+// Names the application's data folder, or nothing when the platform cannot name one.
+using DataDirResolver = std::function<std::optional<std::filesystem::path>()>;
+
+// XDG_DATA_HOME (when set to an absolute path), else $HOME/.local/share, joined with the
+// application identifier.
+std::optional<std::filesystem::path> default_data_dir();
+
+// The wallet file "wallet.json" inside the data folder, kept as one JSON object. One lock
+// serialises every command, so each is one atomic read or read-modify-write of the file.
+// Every command reads the file afresh; a file that cannot be read or parsed is never written.
+class WalletStorage {
+ public:
+  explicit WalletStorage(DataDirResolver data_dir = default_data_dir);
+
+  WalletStorage(const WalletStorage&) = delete;
+  WalletStorage& operator=(const WalletStorage&) = delete;
+
+  // keys: array of strings. Answers an object holding each requested key the file holds.
+  Result<nlohmann::json> get(const nlohmann::json& keys);
+  // items: object. Stores every member, replacing earlier values; answers null.
+  Result<nlohmann::json> set(const nlohmann::json& items);
+  // keys: array of strings. Deletes each named key if present; answers null.
+  Result<nlohmann::json> remove(const nlohmann::json& keys);
+
+  // True once a command body ended by an exception while holding the lock; from then on
+  // every command answers "Wallet storage is unavailable" without touching the file.
+  bool poisoned() const;
+
+ private:
+  using Body = std::function<Result<nlohmann::json>(const std::filesystem::path& file)>;
+  Result<nlohmann::json> locked(const Body& body);
+
+  DataDirResolver data_dir_;
+  mutable std::mutex mutex_;
+  bool poisoned_ = false;
+};
+
+}  // namespace quillory::storage

@@ -1,0 +1,126 @@
+// Cross-origin HTTP goes through the host's bridge so that the web view's cross-origin rules
+// do not apply and redirects are never followed; the program's own assets use the normal fetch.
+import { invoke } from "./invoke";
+
+const NULL_BODY_STATUSES = new Set([101, 103, 204, 205, 304]);
+
+interface SendAnswer {
+  status: number;
+  statusText: string;
+  url: string;
+  headers: [string, string][];
+  rid: number;
+}
+
+export function isBridgedUrl(url: URL, pageOrigin: string): boolean {
+  return (
+    (url.protocol === "http:" || url.protocol === "https:") &&
+    url.origin !== pageOrigin
+  );
+}
+
+async function bodyBytes(
+  body: BodyInit | null | undefined,
+): Promise<number[] | null> {
+  if (body === null || body === undefined) return null;
+  const buffer = await new Response(body).arrayBuffer();
+  return buffer.byteLength === 0 ? null : Array.from(new Uint8Array(buffer));
+}
+
+function cancelled(): DOMException {
+  return new DOMException("Request cancelled", "AbortError");
+}
+
+function bodyStream(bodyRid: number): ReadableStream<Uint8Array> {
+  return new ReadableStream<Uint8Array>({
+    async pull(controller) {
+      const chunk = await invoke<number[]>("plugin:http|fetch_read_body", {
+        rid: bodyRid,
+      });
+      if (chunk.length === 0 || chunk[chunk.length - 1] === 1) {
+        controller.close();
+        return;
+      }
+      controller.enqueue(Uint8Array.from(chunk.slice(0, -1)));
+    },
+    async cancel() {
+      await invoke("plugin:http|fetch_cancel_body", { rid: bodyRid }).catch(
+        () => undefined,
+      );
+    },
+  });
+}
+
+// The Response constructor only takes statuses 200 to 599; informational answers (101, 103)
+// still reach the caller with their real status.
+function makeResponse(
+  head: SendAnswer,
+  body: ReadableStream<Uint8Array> | null,
+): Response {
+  const constructible = head.status >= 200 && head.status <= 599;
+  const response = new Response(body, {
+    status: constructible ? head.status : 200,
+    statusText: head.statusText,
+    headers: head.headers,
+  });
+  Object.defineProperty(response, "url", { value: head.url });
+  if (!constructible) {
+    Object.defineProperty(response, "status", { value: head.status });
+    Object.defineProperty(response, "ok", { value: false });
+  }
+  return response;
+}
+
+export async function bridgedFetch(request: Request): Promise<Response> {
+  const signal = request.signal;
+  if (signal.aborted) throw cancelled();
+  const clientConfig = {
+    method: request.method,
+    url: request.url,
+    headers: [...request.headers.entries()],
+    data: await bodyBytes(
+      request.method === "GET" || request.method === "HEAD"
+        ? null
+        : request.body,
+    ),
+    maxRedirections: 0,
+    connectTimeout: null,
+    proxy: null,
+    danger: null,
+  };
+  const rid = await invoke<number>("plugin:http|fetch", { clientConfig });
+  const onAbort = () =>
+    void invoke("plugin:http|fetch_cancel", { rid }).catch(() => undefined);
+  signal.addEventListener("abort", onAbort, { once: true });
+  try {
+    const head = await invoke<SendAnswer>("plugin:http|fetch_send", { rid });
+    if (signal.aborted) throw cancelled();
+    const body = NULL_BODY_STATUSES.has(head.status)
+      ? null
+      : bodyStream(head.rid);
+    return makeResponse(head, body);
+  } catch (error) {
+    if (signal.aborted) throw cancelled();
+    throw error;
+  } finally {
+    signal.removeEventListener("abort", onAbort);
+  }
+}
+
+/** Installs the routing once, at start-up, before anything talks to a server. */
+export function installFetchBridge(
+  target: typeof globalThis = globalThis,
+): void {
+  const nativeFetch = target.fetch.bind(target);
+  const pageOrigin = target.location.origin;
+  target.fetch = async (
+    input: RequestInfo | URL,
+    init?: RequestInit,
+  ): Promise<Response> => {
+    const request = new Request(input, init);
+    const url = new URL(request.url, target.location.href);
+    return isBridgedUrl(url, pageOrigin)
+      ? bridgedFetch(request)
+      : nativeFetch(input, init);
+  };
+}

@@ -1,0 +1,41 @@
+import { defineConfig } from "vitest/config";
+import { svelte } from "@sveltejs/vite-plugin-svelte";
+import { copyFileSync, existsSync, mkdirSync, readdirSync } from "node:fs";
+import { resolve } from "node:path";
+
+const wasmDist = resolve(__dirname, "../build/wasm-dist");
+
+// The WebAssembly modules are built by CMake, outside Vite; they ship beside the bundle under
+// /assets/wasm/ and are loaded at run time, so the bundler never rewrites their glue.
+function copyWasmModules() {
+  return {
+    name: "quillory-copy-wasm",
+    writeBundle(options: { dir?: string }) {
+      if (!existsSync(wasmDist))
+        throw new Error(`missing ${wasmDist}: build the wasm preset first`);
+      const target = resolve(options.dir ?? "dist", "assets/wasm");
+      mkdirSync(target, { recursive: true });
+      for (const file of readdirSync(wasmDist)) {
+        if (file.includes(".node.")) continue;
+        if (file.endsWith(".mjs") || file.endsWith(".wasm")) {
+          copyFileSync(resolve(wasmDist, file), resolve(target, file));
+        }
+      }
+    },
+  };
+}
+
+export default defineConfig({
+  plugins: [svelte(), copyWasmModules()],
+  publicDir: resolve(__dirname, "../assets"),
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    target: "es2022",
+  },
+  test: {
+    include: ["src/**/*.test.ts"],
+    environment: "node",
+  },
+});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "quillory/chain/cheetah/chain_signatures.hpp"
 #include "quillory/chain/codec.hpp"
 #include "quillory/chain/digest.hpp"
 #include "quillory/chain/fee.hpp"
@@ -221,7 +222,11 @@ TEST_F(RawTxV1Fixture, ProofSignersAndPreimageCheck) {
             "8LCjwBTFX5zzx1m19TAJ9hF5qDXznn8pvfJuwcvjFaG6et7aS92d3UY");
   EXPECT_TRUE(check_lock_proof(w.proof, tx.spends.items[0].name.first).ok());
   ASSERT_EQ(w.signatures.size(), 2u);
-  for (const auto& entry : w.signatures.items) EXPECT_EQ(pubkey_hash(entry.pubkey), entry.pkh);
+  const Digest signed_hash = signature_hash(arena, spend->seeds, spend->fee);
+  for (const auto& entry : w.signatures.items) {
+    EXPECT_EQ(pubkey_hash(entry.pubkey), entry.pkh);
+    EXPECT_TRUE(cheetah::verify_pkh_entry(entry, signed_hash));
+  }
   ASSERT_EQ(w.preimages.size(), 1u);
   const auto& hax = w.preimages.items[0];
   EXPECT_EQ(hash_value_tree(arena, hax.preimage).value(), hax.hash);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "fixtures.hpp"
+#include "quillory/chain/cheetah/chain_signatures.hpp"
 #include "quillory/chain/codec.hpp"
 #include "quillory/chain/digest.hpp"
 #include "quillory/chain/fee.hpp"
@@ -220,7 +222,11 @@ TEST_F(RawTxV1Fixture, ProofSignersAndPreimageCheck) {
             "8LCjwBTFX5zzx1m19TAJ9hF5qDXznn8pvfJuwcvjFaG6et7aS92d3UY");
   EXPECT_TRUE(check_lock_proof(w.proof, tx.spends.items[0].name.first).ok());
   ASSERT_EQ(w.signatures.size(), 2u);
-  for (const auto& entry : w.signatures.items) EXPECT_EQ(pubkey_hash(entry.pubkey), entry.pkh);
+  const Digest signed_hash = signature_hash(arena, spend->seeds, spend->fee);
+  for (const auto& entry : w.signatures.items) {
+    EXPECT_EQ(pubkey_hash(entry.pubkey), entry.pkh);
+    EXPECT_TRUE(cheetah::verify_pkh_entry(entry, signed_hash));
+  }
   ASSERT_EQ(w.preimages.size(), 1u);
   const auto& hax = w.preimages.items[0];
   EXPECT_EQ(hash_value_tree(arena, hax.preimage).value(), hax.hash);
@@ -240,6 +246,24 @@ TEST_F(RawTxV1Fixture, WordCountsAndFees) {
   EXPECT_EQ(minimum_fee({0, 0}, std::nullopt), 256u);
   EXPECT_EQ(minimum_fee({~uint64_t{0}, 1}, std::nullopt), ~uint64_t{0}) << "saturates";
   EXPECT_EQ(minimum_fee({1, ~uint64_t{0}}, 1), ~uint64_t{0}) << "saturates";
+}
+
+TEST_F(RawTxV1Fixture, SpendsInAnyOrderGiveTheSameNounAndId) {
+  std::vector<SpendEntry> entries;
+  for (uint64_t i = 0; i < 12; ++i) {
+    SpendEntry entry = tx.spends.items[0];
+    entry.name.last.limbs[0] = i;
+    entries.push_back(entry);
+  }
+  auto forward = make_spends(arena, entries).value();
+  std::reverse(entries.begin(), entries.end());
+  std::rotate(entries.begin(), entries.begin() + 5, entries.end());
+  auto shuffled = make_spends(arena, entries).value();
+  EXPECT_EQ(transaction_id(arena, forward), transaction_id(arena, shuffled));
+  EXPECT_EQ(jam(arena, encode(arena, forward)), jam(arena, encode(arena, shuffled)));
+  auto decoded = decode_spends(arena, encode(arena, forward));
+  ASSERT_TRUE(decoded.ok()) << decoded.message();
+  EXPECT_EQ(transaction_id(arena, *decoded), transaction_id(arena, forward));
 }
 
 TEST_F(RawTxV1Fixture, ChangingASignatureChangesTheIdButNotTheSignatureHash) {

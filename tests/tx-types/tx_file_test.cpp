@@ -104,11 +104,14 @@ TEST(TransactionView, SummarisesSpendsAndOutputs) {
             "7VWx4aEJHKRHcggzpd1Jygp3juZXX35sEurbrYkWweLfQ69LYp5eNyp");
 
   auto& v1 = std::get<SpendV1>(tx->spends.items[0].spend);
+  auto altered = v1;
+  altered.witness.signatures.items[1].signature.sig[0] ^= 1;  // no longer verifies
+  EXPECT_FALSE(signers_complete(tx->arena, altered));
   v1.witness.signatures.items.pop_back();  // one of two: no longer exactly m
   v1.witness.signatures.shape.left.assign(1, -1);
   v1.witness.signatures.shape.right.assign(1, -1);
   v1.witness.signatures.shape.root = 0;
-  EXPECT_FALSE(signers_complete(v1));
+  EXPECT_FALSE(signers_complete(tx->arena, v1));
 }
 
 TEST(Inspect, ViewsAtomsListsAndCellsWithinABudget) {

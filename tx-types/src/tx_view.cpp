@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "quillory/chain/cheetah/chain_signatures.hpp"
 #include "quillory/chain/codec.hpp"
 #include "quillory/chain/digest.hpp"
 #include "quillory/chain/fee.hpp"
@@ -35,7 +36,7 @@ json spend_v1_json(const Arena& arena, const SpendEntry& entry, const SpendV1& s
           {"fee", spend.fee},
           {"sigHash", to_b58(signature_hash(arena, spend.seeds, spend.fee))},
           {"signedBy", std::move(signed_by)},
-          {"isFullySigned", signers_complete(spend)},
+          {"isFullySigned", signers_complete(arena, spend)},
           {"lock", condition_to_json(spend.witness.proof.condition)}};
 }
 
@@ -116,14 +117,15 @@ json v0_view(const DecodedTransaction& tx) {
 
 }  // namespace
 
-bool signers_complete(const SpendV1& spend) {
+bool signers_complete(const Arena& arena, const SpendV1& spend) {
   const auto& signatures = spend.witness.signatures;
+  const Digest signed_hash = signature_hash(arena, spend.seeds, spend.fee);
   for (const auto& p : spend.witness.proof.condition) {
     if (p.kind == PrimitiveKind::kBrn) return false;
     if (p.kind != PrimitiveKind::kPkh) continue;
     if (signatures.size() != p.m) return false;
     for (const auto& e : signatures.items) {
-      if (!contains(p.hashes, e.pkh) || pubkey_hash(e.pubkey) != e.pkh) return false;
+      if (!contains(p.hashes, e.pkh) || !cheetah::verify_pkh_entry(e, signed_hash)) return false;
     }
   }
   return true;

@@ -7,10 +7,11 @@
 
 namespace quillory::chain {
 
-// Whether a version-1 spend carries what its revealed condition asks of signers: for every
-// %pkh primitive exactly m entries, each keyed by a listed hash equal to the hash of its public
-// key. (The signatures themselves are checked where the curve is.)
-bool signers_complete(const SpendV1& spend);
+// Whether a version-1 spend carries what its revealed condition asks of signers, as the chain
+// checks it: for every %pkh primitive exactly m entries, each keyed by a listed hash equal to
+// the hash of its public key and holding a signature that verifies over the spend's signature
+// hash.
+bool signers_complete(const Arena& arena, const SpendV1& spend);
 
 // The summary shown by inspection: {"format", "txId", "feePaid", "spends": [{"name", "fee",
 // "sigHash", "signedBy", "isFullySigned", "lock"}], "outputs": [{"lockRoot", "gift", "lock"}]}.

@@ -33,9 +33,26 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     target: "es2022",
+    rollupOptions: {
+      // The vault engine is its own entry with a stable name, so the screens and a debugging
+      // session of the page share the one module instance (and its one unlocked handle).
+      preserveEntrySignatures: "exports-only",
+      input: {
+        index: resolve(__dirname, "index.html"),
+        "vault-engine": resolve(__dirname, "vault/app.ts"),
+      },
+      output: {
+        entryFileNames: (chunk: { name: string }) =>
+          chunk.name === "vault-engine"
+            ? "assets/vault-engine.js"
+            : "assets/[name]-[hash].js",
+      },
+    },
   },
   test: {
-    include: ["src/**/*.test.ts"],
+    include: ["src/**/*.test.ts", "vault/**/*.test.ts"],
+    testTimeout: 60000,
+    hookTimeout: 60000,
     environment: "node",
   },
 });

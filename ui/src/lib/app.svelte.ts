@@ -44,7 +44,9 @@ class AppController {
     const status = await getVaultStatus();
     this.vaultExists = status.exists;
     const route = router.currentRoute;
-    const stays = ONBOARDING_ROUTES.has(route) || route === "hardware-wallet";
+    // "welcome" is where every start begins, so it never keeps the user from the lock screen.
+    const inFlow = route !== "welcome" && ONBOARDING_ROUTES.has(route);
+    const stays = inFlow || route === "hardware-wallet";
     if (status.exists && !status.unlocked) {
       if (!stays) router.navigate("lock-screen");
       return;

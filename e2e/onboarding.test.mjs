@@ -91,8 +91,14 @@ class Driver {
   /** One screenshot per theme of the screen now showing. */
   async shots(name) {
     for (const theme of ["dark", "light"]) {
+      // Switching away and back makes the view repaint before the capture.
+      await this.t("theme", theme === "dark" ? "light" : "dark");
+      await new Promise((done) => setTimeout(done, 100));
       await this.t("theme", theme);
-      await new Promise((done) => setTimeout(done, 250));
+      await new Promise((done) => setTimeout(done, 300));
+      // A capture can return the frame painted before the last change: the second one is current.
+      await this.host.screenshot(`onboarding-${name}-${theme}`);
+      await new Promise((done) => setTimeout(done, 100));
       await this.host.screenshot(`onboarding-${name}-${theme}`);
     }
     await this.t("theme", "dark");
@@ -261,7 +267,6 @@ describe("import flows", () => {
     assert.equal(await d.t("text", ".steps"), "Step 2 of 2");
     await setPassword(d, PASSWORD, "password-creation-import");
     await d.route("wallet-imported");
-    await d.shots("wallet-imported-progress");
     await d.waitText(".success h1");
     await d.shots("wallet-imported");
     await d.route("dashboard");

@@ -38,16 +38,9 @@ export const FOCUSED_ROUTES: ReadonlySet<Route> = new Set<Route>([
   "import-wallet",
 ]);
 
+/** The flows that create, import or watch a wallet (the focused ones and the watch screen). */
 export const ONBOARDING_ROUTES: ReadonlySet<Route> = new Set<Route>([
-  "welcome",
-  "create-wallet",
-  "seed-phrase",
-  "confirm-seed",
-  "password-creation",
-  "password-creation-import",
-  "wallet-created",
-  "wallet-imported",
-  "import-wallet",
+  ...[...FOCUSED_ROUTES].filter((route) => route !== "lock-screen"),
   "import-watch-only",
 ]);
 

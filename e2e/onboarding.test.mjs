@@ -311,4 +311,41 @@ describe("import flows", () => {
     await d.route("dashboard");
     assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "Watch-Only Wallet");
   });
+  test("wallet management renames and deletes through the vault", async () => {
+    await d.t("click", "+", "button[aria-label='Manage wallets']");
+    await d.route("wallet-management");
+    const rows = await d.t("texts", ".list .name");
+    assert.equal(rows[0], "Watch-Only Wallet");
+    await d.host.execute(() => {
+      const row = [...document.querySelectorAll(".list li")].find((li) =>
+        li.textContent.includes("Cold"),
+      );
+      [...row.querySelectorAll("button")].find((b) => b.textContent.trim() === "Rename").click();
+    });
+    await d.t("type", "#rename-name", "My Wallet");
+    assert.equal(await d.t("text", "#rename-name-clash"), "A wallet with this name already exists");
+    assert.equal(await d.t("enabled", "Save"), false);
+    await d.t("type", "#rename-name", "Cold Storage");
+    await d.host.screenshot("wallet-management-rename-dark");
+    await d.t("click", "Save");
+    await d.host.waitFor(() => !document.querySelector("[role=dialog]"));
+    let listed = await d.t("vault", { type: "vault:getWallets" });
+    assert.deepEqual(listed.data.wallets.map((w) => w.nickname).sort(), ["Cold Storage", "My Wallet"]);
+
+    await d.host.execute(() => {
+      const row = [...document.querySelectorAll(".list li")].find((li) =>
+        li.textContent.includes("Cold Storage"),
+      );
+      [...row.querySelectorAll("button")].find((b) => b.textContent.trim() === "Delete").click();
+    });
+    assert.equal(await d.t("enabled", "Delete Wallet"), false);
+    await d.t("type", "#delete-confirm", "cold storage");
+    await d.host.screenshot("wallet-management-delete-dark");
+    await d.t("click", "Delete Wallet");
+    await d.host.waitFor(() => !document.querySelector("[role=dialog]"));
+    listed = await d.t("vault", { type: "vault:getWallets" });
+    assert.deepEqual(listed.data.wallets.map((w) => w.nickname), ["My Wallet"]);
+    const names = stored(profile).walletState.wallets.map((w) => w.name);
+    assert.deepEqual(names, ["My Wallet", "Watch-Only Wallet"]);
+  });
 });

@@ -235,6 +235,22 @@ describe("create flow, second wallet, restart and lock screen", () => {
     const status = await d.t("vault", { type: "vault:status" });
     assert.deepEqual(status.data, { exists: true, unlocked: false });
   });
+
+  test("with a one-minute timeout the wallet locks itself 60 to 90 seconds after the last input", async () => {
+    await d.host.execute(() => localStorage.setItem("settings", JSON.stringify({ autoLockTimeout: 1 })));
+    await d.host.quit();
+    d = await start(profile);
+    await d.route("lock-screen");
+    await d.t("type", "#unlock-password", "abcdefgh");
+    await d.t("click", "Unlock");
+    await d.route("dashboard");
+    const unlockedAt = Date.now();
+    await d.route("lock-screen", 100_000);
+    const seconds = (Date.now() - unlockedAt) / 1000;
+    assert.ok(seconds > 60 && seconds < 92, `locked after ${seconds} s`);
+    const status = await d.t("vault", { type: "vault:status" });
+    assert.deepEqual(status.data, { exists: true, unlocked: false });
+  });
 });
 
 describe("import flows", () => {

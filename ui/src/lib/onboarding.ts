@@ -125,7 +125,8 @@ export async function readKeyfile(
     let phrases: unknown[];
     try {
       phrases = await parse(bytes);
-    } catch {
+    } catch (reason) {
+      console.warn("[ImportWallet] key file unreadable:", reason);
       throw new Error(KEYFILE_MESSAGES.unreadable);
     }
     if (phrases.length === 0) throw new Error(KEYFILE_MESSAGES.none);

@@ -15,17 +15,21 @@ async function main() {
   vault.freeVaultKey(built.vaultKey);
   const record = JSON.stringify(built.vault);
   const times = [];
+  const cpuStart = process.cpuUsage();
   for (let i = 0; i < iterations; i++) {
     const start = process.hrtime.bigint();
     const unlocked = JSON.parse(vault.unlockVault(password, record));
     times.push(Number(process.hrtime.bigint() - start) / 1e6);
     vault.freeVaultKey(unlocked.vaultKey);
   }
+  const cpu = process.cpuUsage(cpuStart);
+  const cpuMs = (cpu.user + cpu.system) / 1000 / iterations;
   times.sort((a, b) => a - b);
   const mean = times.reduce((a, b) => a + b, 0) / times.length;
   const mib = (bytes) => (bytes / 1048576).toFixed(0);
   console.log(`unlock (m=131072 KiB, t=3, p=1), ${iterations} runs: mean ${mean.toFixed(1)} ms, ` +
-              `median ${times[times.length >> 1].toFixed(1)} ms, min ${times[0].toFixed(1)} ms`);
+              `median ${times[times.length >> 1].toFixed(1)} ms, min ${times[0].toFixed(1)} ms, ` +
+              `CPU ${cpuMs.toFixed(1)} ms per unlock`);
   console.log(`wasm linear memory ${mib(vault.HEAP8.length)} MiB, ` +
               `peak process RSS ${mib(process.resourceUsage().maxRSS * 1024)} MiB`);
 }

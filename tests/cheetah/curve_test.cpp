@@ -25,6 +25,9 @@ TEST(Field6, ReferenceVectors) {
             (F6{{7542375812088865094ULL, 15664235984267184732ULL, 2705725317242016633ULL,
                  4831474931498658260ULL, 4259601222882849719ULL, 5901377836576087143ULL}}));
   EXPECT_EQ(kT * inverse(kT), F6::one());
+  for (const F6& a : {kT, generator().x, generator().y, -kT, F6::belt(gl::kP - 1)}) {
+    EXPECT_EQ(square(a), a * a);
+  }
   EXPECT_EQ(inverse(F6::zero()), F6::zero());
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "quillory/chain/jam.hpp"
 #include "test_util.hpp"
 
@@ -11,26 +14,14 @@ namespace {
 using chain::Arena;
 using chain::Noun;
 
-const char* kSample =
-    "15f0d7caf2e605a703f036070e0deb2868c8ed8a466606e72deeccce4de60cee2eac4aed68462a286e0c2f4e26680e"
-    "4d"
-    "c62e6c090e67494d6f8a6ca629aac646891ef0e7cacac836948300f013b9b73aba3210b93a3790b934b73390bb3039"
-    "b9"
-    "b4373910b6b433343a90b9bbb036389031b6b7331033b6b7bb323990b0b332373a90ba33b63c90bbb039381033b9b2"
-    "39"
-    "3410ba3ab1329039b7b73b90b637bab4373790b930363a90b930b6373710bb3436b6b0b33210b9b0b1b1b737379031"
-    "b4"
-    "b0343910b2b2b6b4b93210b7b23a3ab9303690b931b4b7373690b13737b334b97635bb5139e0c1d58983b70df8636f"
-    "69"
-    "ecb8863b390006f4018591d2cb2354a1bdda6ccd2c9c38afcf324263bdea085fc7169e195cf8d341b6c896a57242f7"
-    "60"
-    "a1884dd488f58d4bf68f464f1c8697a8244ca188d9b2cfa53a78af6f0ad6de26c447704a7c7dfa694e471a7d242d38"
-    "ba"
-    "24cf414fbc59890a400099e810ec26ae4a2f39c451290800f4589b5b7f829f0270f399de2fa3f594c3e16a76a372c0"
-    "83"
-    "93b30f97f486eb7a5c43c22f80ffb51e0086badca4cdc20b41932907a4609ab71b73336c371ab8f57e939b07abe090"
-    "bc"
-    "2a";
+// keys.export in the chain's layout, assembled by hand: seed, master public coil, master private
+// coil of the published version-1 test key.
+std::vector<uint8_t> sample_keyfile() {
+  std::ifstream in(std::string(QUILLORY_TEST_DATA_DIR) + "/keys-export-sample.hex");
+  std::string hex;
+  in >> hex;
+  return test::from_hex(hex);
+}
 
 // [path [tag data]] with a one-segment path.
 Noun entry(Arena& arena, std::string_view tag, Noun data) {
@@ -39,7 +30,7 @@ Noun entry(Arena& arena, std::string_view tag, Noun data) {
 }
 
 TEST(Keyfile, ChainSample) {
-  auto bytes = test::from_hex(kSample);
+  auto bytes = sample_keyfile();
   bytes.insert(bytes.end(), 5, 0);  // tool padding
   auto summary = parse_wallet_keyfile(bytes);
   ASSERT_TRUE(summary.ok()) << summary.message();

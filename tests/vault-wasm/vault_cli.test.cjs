@@ -36,6 +36,8 @@ test('new writes a private record and never overwrites one', () => {
   const before = fs.readFileSync(file, 'utf8');
   expectFailure(runCli(['new', file], 'other\n'), `${file} already exists; not overwriting it`);
   assert.equal(fs.readFileSync(file, 'utf8'), before);
+  const empty = path.join(dir, 'empty.json');
+  expectFailure(runCli(['new', empty], '\n'), 'password missing on standard input');
   assert.deepEqual(fs.readdirSync(dir), ['vault.json']);
 });
 
@@ -50,6 +52,7 @@ test('a session stores its log entries and failures leave the file as it was', (
   expectFailure(runCli(['rename', file, 'a', 'b'], 'pw\n'), 'wallet not found');
   expectFailure(runCli(['delete', file, 'a'], 'pw\n'), 'wallet not found');
   expectFailure(runCli(['unlock', file]), 'password missing on standard input');
+  expectFailure(runCli(['unlock', file], '\n'), 'password missing on standard input');
   assert.equal(fs.readFileSync(file, 'utf8'), before);
   const logs = runCli(['logs', file]);
   assert.equal(logs.status, 0, logs.stderr);
@@ -65,6 +68,7 @@ test('wallets are imported, exported, renamed and deleted through sessions', () 
   expectFailure(runCli(['import', file, 'copy'], `pw\n${keys.zprvA}\n`),
     'wallet main already uses that private key');
   expectFailure(runCli(['import', file, 'other'], 'pw\n'), 'key missing on standard input');
+  expectFailure(runCli(['import', file, 'other'], 'pw\n\n'), 'key missing on standard input');
   const exported = runCli(['export', file, 'main'], 'pw\n');
   assert.equal(exported.status, 0, exported.stderr);
   const wallet = JSON.parse(exported.stdout);

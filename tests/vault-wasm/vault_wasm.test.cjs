@@ -172,3 +172,18 @@ test('new phrases have 24 words and keys check to their address', () => {
   assert.throws(() => vault.validateWalletKey('abandon '.repeat(11) + 'about'),
     { message: 'expected 24 mnemonic words, received 12' });
 });
+
+test('two vaults with one password share no random field', () => {
+  const [a, b] = [JSON.parse(vault.buildVault('same')), JSON.parse(vault.buildVault('same'))];
+  assert.notEqual(a.vault.kdf.salt, b.vault.kdf.salt);
+  for (const field of ['nonce', 'ct', 'tag']) {
+    assert.notEqual(a.vault.wrappedVmk[field], b.vault.wrappedVmk[field]);
+  }
+  assert.notEqual(a.vault.data.slice(0, 16), b.vault.data.slice(0, 16));
+  // Different master keys: an envelope of one vault does not open in the other.
+  const envelope = vault.sealSecret(a.vaultKey, 'ctx', 'v');
+  assert.throws(() => vault.openSecret(b.vaultKey, 'ctx', envelope),
+    { message: 'Secret authentication failed' });
+  vault.freeVaultKey(a.vaultKey);
+  vault.freeVaultKey(b.vaultKey);
+});

@@ -31,20 +31,17 @@ constexpr const char* kUsage =
     "  the password (and for import then the key) is read from standard input, one per line";
 
 // One line of standard input without its line ending, grown in place so that no stray copy of
-// the secret is left in freed memory.
+// the secret is left in freed memory. An empty line counts as missing: no vault is made with an
+// empty password, and none can be opened with one.
 Result<SecretString> read_secret_line(const char* what) {
   SecretString line;
   line.mutable_str().reserve(4096);
   int c = 0;
-  bool any = false;
-  while ((c = std::getchar()) != EOF) {
-    any = true;
-    if (c == '\n') break;
+  while ((c = std::getchar()) != EOF && c != '\n')
     line.mutable_str().push_back(static_cast<char>(c));
-  }
-  if (!any) return fail(std::string(what) + " missing on standard input");
   auto& text = line.mutable_str();
   if (!text.empty() && text.back() == '\r') text.pop_back();
+  if (text.empty()) return fail(std::string(what) + " missing on standard input");
   return line;
 }
 

@@ -84,7 +84,7 @@ std::span<const uint64_t> Arena::words(Noun atom, uint64_t& scratch) const {
     scratch = atom.raw();
     return {&scratch, scratch == 0 ? std::size_t{0} : std::size_t{1}};
   }
-  const uint64_t at = index(atom);
+  const std::size_t at = index(atom);
   return {words_.data() + at + 2, static_cast<std::size_t>(words_[at])};
 }
 

@@ -2,16 +2,39 @@
 
 #include <sodium.h>
 
-// libsodium's Argon2 entry point that takes a lane count; the crypto_pwhash API fixes it at 1,
-// but a stored record may carry any valid count.
-extern "C" int argon2id_hash_raw(const uint32_t t_cost, const uint32_t m_cost,
-                                 const uint32_t parallelism, const void* pwd, const size_t pwdlen,
-                                 const void* salt, const size_t saltlen, void* hash,
-                                 const size_t hashlen);
+// libsodium's own Argon2 core (its argon2.h is internal and not installed). crypto_pwhash
+// fixes the lane count at 1 and the salt at 16 bytes, while a stored record may carry any valid
+// lane count and our salt has 32 bytes. The context layout is that of libsodium 1.0.18, which
+// both the native and the WebAssembly builds use; the reference-vector test guards it.
+extern "C" {
+struct argon2_context {
+  uint8_t* out;
+  uint32_t outlen;
+  uint8_t* pwd;
+  uint32_t pwdlen;
+  uint8_t* salt;
+  uint32_t saltlen;
+  uint8_t* secret;
+  uint32_t secretlen;
+  uint8_t* ad;
+  uint32_t adlen;
+  uint32_t t_cost;
+  uint32_t m_cost;
+  uint32_t lanes;
+  uint32_t threads;
+  uint32_t flags;
+};
+enum argon2_type { Argon2_i = 1, Argon2_id = 2 };
+int argon2_ctx(argon2_context* context, argon2_type type);
+}
 
 namespace quillory::vault::crypto {
 
 namespace {
+
+// Zero the whole work area before it is freed: its last blocks determine the output (the KEK),
+// and in WebAssembly freed memory stays readable in the module's heap.
+constexpr uint32_t kArgon2ClearMemory = 1u << 2;
 
 bool sodium_ready() {
   static const bool ready = sodium_init() >= 0;
@@ -78,9 +101,22 @@ Result<SecretBytes> argon2id(std::span<const std::uint8_t> password,
                              std::span<const std::uint8_t> salt, std::uint32_t m_kib,
                              std::uint32_t t, std::uint32_t p, std::size_t out_len) {
   if (!sodium_ready()) return fail("the cryptographic library could not be initialised");
+  if (password.size() > UINT32_MAX) return fail("password is too long");
   SecretBytes out(out_len);
-  const int rc = argon2id_hash_raw(t, m_kib, p, password.data(), password.size(), salt.data(),
-                                   salt.size(), out.data(), out.size());
+  argon2_context context{};
+  context.out = out.data();
+  context.outlen = static_cast<uint32_t>(out.size());
+  // Argon2 only reads the password and salt; the casts drop const for its C interface.
+  context.pwd = const_cast<std::uint8_t*>(password.data());
+  context.pwdlen = static_cast<uint32_t>(password.size());
+  context.salt = const_cast<std::uint8_t*>(salt.data());
+  context.saltlen = static_cast<uint32_t>(salt.size());
+  context.t_cost = t;
+  context.m_cost = m_kib;
+  context.lanes = p;
+  context.threads = p;
+  context.flags = kArgon2ClearMemory;
+  const int rc = argon2_ctx(&context, Argon2_id);
   if (rc != 0) return fail(argon2_reason(rc));
   return out;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quillory/keys/base58.hpp"
+#include "quillory/keys/hex.hpp"
 #include "quillory/keys/sha2.hpp"
 
 namespace quillory::keys {
@@ -88,19 +89,28 @@ std::string_view trim_space(std::string_view text) {
   return text;
 }
 
-MasterSecret master_secret_from_seed(std::span<const std::uint8_t> seed) {
+int derive_master_key(std::span<const std::uint8_t> seed, std::span<std::uint8_t, 32> private_key,
+                      std::span<std::uint8_t, 32> chain_code) {
   HmacSha512 hmac(
       {reinterpret_cast<const std::uint8_t*>(kMasterKeyDomain.data()), kMasterKeyDomain.size()});
   std::uint8_t digest[64];
   hmac.mac(seed, digest);
-  MasterSecret master;
+  int retries = 0;
   while (is_zero_or_not_below_order(digest)) {
     hmac.mac64(digest, digest);
-    ++master.retries;
+    ++retries;
   }
-  master.private_key = SecretBytes(digest, 32);
-  std::memcpy(master.chain_code.data(), digest + 32, 32);
+  std::memcpy(private_key.data(), digest, 32);
+  std::memcpy(chain_code.data(), digest + 32, 32);
   secure_zero(digest, sizeof digest);
+  return retries;
+}
+
+MasterSecret master_secret_from_seed(std::span<const std::uint8_t> seed) {
+  MasterSecret master;
+  master.private_key = SecretBytes(32);
+  master.retries =
+      derive_master_key(seed, master.private_key.span().first<32>(), master.chain_code);
   return master;
 }
 
@@ -174,16 +184,12 @@ Result<ExtendedKeyFields> read_extended_key_strict(std::string_view text) {
 Result<ExtendedKeyInfo> extended_key_info(std::string_view text) {
   auto fields = read_extended_key_strict(text);
   if (!fields.ok()) return fields.error();
-  static constexpr char kHex[] = "0123456789abcdef";
   ExtendedKeyInfo info;
   info.kind = fields->is_private ? "private" : "public";
   info.protocol_version = fields->protocol_version;
   info.depth = fields->depth;
   info.index = fields->index;
-  for (auto byte : fields->parent_fingerprint) {
-    info.parent_fingerprint_hex.push_back(kHex[byte >> 4]);
-    info.parent_fingerprint_hex.push_back(kHex[byte & 15]);
-  }
+  info.parent_fingerprint_hex = to_hex(fields->parent_fingerprint);
   return info;
 }
 

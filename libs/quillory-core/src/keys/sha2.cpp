@@ -63,6 +63,13 @@ inline void store_be64(std::uint8_t* p, std::uint64_t v) {
   for (int i = 7; i >= 0; --i, v >>= 8) p[i] = static_cast<std::uint8_t>(v);
 }
 
+// Zeroes the stack below the caller, where the hot loops' message schedules and states were:
+// the compression and the 64-byte HMAC rounds do not wipe their own frames, for speed.
+[[gnu::noinline]] void scrub_stack() {
+  std::uint8_t area[4096];
+  secure_zero(area, sizeof area);
+}
+
 void sha256_compress(std::uint32_t state[8], const std::uint8_t block[64]) {
   std::uint32_t w[64];
   for (int i = 0; i < 16; ++i) w[i] = load_be32(block + 4 * i);
@@ -151,7 +158,6 @@ void Sha512::compress(State& state, const std::uint8_t block[128]) {
   state[5] += f;
   state[6] += g;
   state[7] += h;
-  secure_zero(w, sizeof w);
 }
 
 Sha512::~Sha512() {
@@ -195,6 +201,7 @@ void Sha512::finish(std::uint8_t out[64]) {
   for (int i = 0; i < 8; ++i) store_be64(out + 8 * i, state_[i]);
   secure_zero(tail, sizeof tail);
   reset();
+  scrub_stack();
 }
 
 Sha512Digest sha512(std::span<const std::uint8_t> data) {
@@ -223,6 +230,7 @@ HmacSha512::HmacSha512(std::span<const std::uint8_t> key) {
   Sha512::compress(outer_, pad);
   secure_zero(pad, sizeof pad);
   secure_zero(block, sizeof block);
+  scrub_stack();
 }
 
 HmacSha512::~HmacSha512() {
@@ -240,17 +248,20 @@ void finish_after_key_block(Sha512::State state, const std::uint8_t in[64], std:
   store_be64(block + 120, (128 + 64) * 8);
   Sha512::compress(state, block);
   for (int i = 0; i < 8; ++i) store_be64(out + 8 * i, state[i]);
-  secure_zero(block, sizeof block);
-  secure_zero(state.data(), sizeof state);
 }
 
 }  // namespace
 
-void HmacSha512::mac64(const std::uint8_t in[64], std::uint8_t out[64]) const {
+// The PBKDF2 round without any wiping; its callers scrub the stack once when done.
+void HmacSha512::mac64_unscrubbed(const std::uint8_t in[64], std::uint8_t out[64]) const {
   std::uint8_t inner_digest[64];
   finish_after_key_block(inner_, in, inner_digest);
   finish_after_key_block(outer_, inner_digest, out);
-  secure_zero(inner_digest, sizeof inner_digest);
+}
+
+void HmacSha512::mac64(const std::uint8_t in[64], std::uint8_t out[64]) const {
+  mac64_unscrubbed(in, out);
+  scrub_stack();
 }
 
 void HmacSha512::mac(std::span<const std::uint8_t> message, std::uint8_t out[64]) const {
@@ -272,6 +283,7 @@ void HmacSha512::mac(std::span<const std::uint8_t> message, std::uint8_t out[64]
   secure_zero(inner_digest, sizeof inner_digest);
   secure_zero(tail, sizeof tail);
   secure_zero(state.data(), sizeof state);
+  scrub_stack();
 }
 
 void pbkdf2_hmac_sha512(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
@@ -299,7 +311,7 @@ void pbkdf2_hmac_sha512(std::span<const std::uint8_t> password, std::span<const 
     hmac.mac(first_msg, u);
     std::memcpy(acc, u, 64);
     for (std::uint32_t round = 1; round < iterations; ++round) {
-      hmac.mac64(u, u);
+      hmac.mac64_unscrubbed(u, u);
       for (int i = 0; i < 64; ++i) acc[i] ^= u[i];
     }
     std::size_t take = std::min<std::size_t>(64, out.size() - done);
@@ -308,6 +320,7 @@ void pbkdf2_hmac_sha512(std::span<const std::uint8_t> password, std::span<const 
   }
   secure_zero(u, sizeof u);
   secure_zero(acc, sizeof acc);
+  scrub_stack();
 }
 
 }  // namespace quillory::keys

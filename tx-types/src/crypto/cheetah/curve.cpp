@@ -1,5 +1,6 @@
 #include "quillory/chain/cheetah/curve.hpp"
 
+#include <array>
 #include <vector>
 
 namespace quillory::chain::cheetah {
@@ -146,14 +147,19 @@ Point dbl(const Point& p) {
 }
 
 Point mul(std::span<const uint64_t> k, const Point& p) {
+  // 4-bit windows from the top, over the multiples 1·P .. 15·P. The general addition resolves
+  // equal and opposite points exactly, so any point and any scalar length give k·P.
+  std::array<Jacobian, 16> multiples;
+  multiples[1] = to_jacobian(p);
+  for (int d = 2; d < 16; ++d) multiples[d] = jacobian_add(multiples[d - 1], multiples[1]);
   Jacobian acc;
-  Jacobian base = to_jacobian(p);
   std::size_t top = k.size();
   while (top > 0 && k[top - 1] == 0) --top;
   for (std::size_t word = top; word-- > 0;) {
-    for (int bit = 63; bit >= 0; --bit) {
-      acc = jacobian_double(acc);
-      if ((k[word] >> bit) & 1) acc = jacobian_add(acc, base);
+    for (int shift = 60; shift >= 0; shift -= 4) {
+      for (int i = 0; i < 4; ++i) acc = jacobian_double(acc);
+      auto digit = (k[word] >> shift) & 0xF;
+      if (digit != 0) acc = jacobian_add(acc, multiples[digit]);
     }
   }
   return to_affine(acc);

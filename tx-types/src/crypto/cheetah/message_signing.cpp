@@ -5,6 +5,7 @@
 #include "quillory/chain/digest.hpp"
 #include "quillory/chain/jam.hpp"
 #include "quillory/chain/noun_hash.hpp"
+#include "quillory/keys/hex.hpp"
 
 namespace quillory::chain::cheetah {
 
@@ -116,11 +117,11 @@ Result<SignatureLimbs> read_sig_file(std::span<const uint8_t> bytes) {
 }
 
 std::string limbs_to_hex(const T8& limbs) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(128);
   for (uint64_t limb : limbs) {
-    for (int shift = 60; shift >= 0; shift -= 4) hex.push_back(kDigits[(limb >> shift) & 15]);
+    for (int shift = 60; shift >= 0; shift -= 4)
+      hex.push_back(keys::kLowerHexDigits[(limb >> shift) & 15]);
   }
   return hex;
 }
@@ -130,18 +131,9 @@ Result<T8> limbs_from_hex(std::string_view hex, std::string_view what) {
   if (hex.size() != 128) return wrong;
   T8 limbs{};
   for (std::size_t i = 0; i < 128; ++i) {
-    char ch = hex[i];
-    uint64_t digit;
-    if (ch >= '0' && ch <= '9') {
-      digit = static_cast<uint64_t>(ch - '0');
-    } else if (ch >= 'a' && ch <= 'f') {
-      digit = static_cast<uint64_t>(ch - 'a' + 10);
-    } else if (ch >= 'A' && ch <= 'F') {
-      digit = static_cast<uint64_t>(ch - 'A' + 10);
-    } else {
-      return wrong;
-    }
-    limbs[i / 16] = (limbs[i / 16] << 4) | digit;
+    int digit = keys::hex_digit(hex[i]);
+    if (digit < 0) return wrong;
+    limbs[i / 16] = (limbs[i / 16] << 4) | static_cast<uint64_t>(digit);
   }
   return limbs;
 }

@@ -4,6 +4,7 @@
 
 #include "quillory/chain/goldilocks.hpp"
 #include "quillory/chain/u128.hpp"
+#include "quillory/keys/hex.hpp"
 
 namespace quillory::chain::cheetah {
 
@@ -67,18 +68,10 @@ std::optional<Scalar> scalar_from_hex(std::string_view hex) {
   if (hex.empty() || hex.size() > 64) return std::nullopt;
   Scalar s;
   for (char c : hex) {
-    uint64_t digit;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<uint64_t>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<uint64_t>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<uint64_t>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
+    int digit = keys::hex_digit(c);
+    if (digit < 0) return std::nullopt;
     for (int i = 3; i > 0; --i) s.w[i] = (s.w[i] << 4) | (s.w[i - 1] >> 60);
-    s.w[0] = (s.w[0] << 4) | digit;
+    s.w[0] = (s.w[0] << 4) | static_cast<uint64_t>(digit);
   }
   return s;
 }

@@ -29,6 +29,11 @@ struct MasterSecret {
 };
 MasterSecret master_secret_from_seed(std::span<const std::uint8_t> seed);
 
+// The same into caller buffers, without allocating (the vanity search's inner loop). Returns
+// the number of retries.
+int derive_master_key(std::span<const std::uint8_t> seed, std::span<std::uint8_t, 32> private_key,
+                      std::span<std::uint8_t, 32> chain_code);
+
 // The chain's checksum: the second SHA-256 runs over the first digest without its leading zero
 // bytes. The standard Base58Check checksum is accepted too when reading.
 std::array<std::uint8_t, 4> chain_checksum(std::span<const std::uint8_t> payload);

@@ -50,6 +50,8 @@ class HmacSha512 {
   void mac(std::span<const std::uint8_t> message, std::uint8_t out[64]) const;
   // One HMAC of exactly 64 bytes, two compressions and no buffering: the PBKDF2 round.
   void mac64(const std::uint8_t in[64], std::uint8_t out[64]) const;
+  // The same without scrubbing the stack afterwards, for loops that scrub once at the end.
+  void mac64_unscrubbed(const std::uint8_t in[64], std::uint8_t out[64]) const;
 
  private:
   Sha512::State inner_{};

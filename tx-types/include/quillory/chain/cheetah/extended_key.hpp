@@ -25,6 +25,11 @@ struct ExtendedKey {
   std::uint8_t protocol_version = 1;
   std::optional<SecretBytes> private_key;  // 32 bytes, big-endian
 
+  ExtendedKey() = default;
+  ExtendedKey(ExtendedKey&&) = default;
+  ExtendedKey& operator=(ExtendedKey&&) = default;
+  ~ExtendedKey() { secure_zero(chain_code.data(), chain_code.size()); }
+
   // Protocol versions 0 and 1 only ("unsupported slip10 protocol version {v}"); the version
   // changes nothing but the byte written into the texts.
   static Result<ExtendedKey> from_seed(std::span<const std::uint8_t> seed,

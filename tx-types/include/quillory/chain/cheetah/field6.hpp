@@ -75,7 +75,30 @@ inline F6 operator*(const F6& a, const F6& b) {
   return r;
 }
 
-inline F6 square(const F6& a) { return a * a; }
+// 21 products instead of 36: each cross term once with a doubled factor, and the u^6 = 7 fold
+// applied to the factor (7·a_i on the diagonal, 14·a_i off it).
+inline F6 square(const F6& a) {
+  std::array<uint64_t, 6> a2, a7, a14;
+  for (int i = 0; i < 6; ++i) {
+    a2[i] = gl::add(a.c[i], a.c[i]);
+    a7[i] = gl::mul(a.c[i], 7);
+    a14[i] = gl::add(a7[i], a7[i]);
+  }
+  F6 r;
+  for (int k = 0; k < 6; ++k) {
+    detail::Acc192 acc;
+    for (int i = 0; 2 * i <= k; ++i) {
+      int j = k - i;
+      acc.add(static_cast<u128>(i == j ? a.c[i] : a2[i]) * a.c[j]);
+    }
+    for (int i = k + 1; 2 * i <= k + 6; ++i) {
+      int j = k + 6 - i;
+      acc.add(static_cast<u128>(i == j ? a7[i] : a14[i]) * a.c[j]);
+    }
+    r.c[k] = acc.reduce();
+  }
+  return r;
+}
 
 // The inverse through the norm: a^-1 = (a^p · a^p^2 ··· a^p^5) / N(a), where the conjugates are
 // cheap coefficient scalings and N(a) lies in the base field. The inverse of zero is zero.

@@ -12,12 +12,14 @@ describe("desktop host", () => {
   });
   after(async () => host?.quit());
 
-  test("starts and shows the interface with its WebAssembly core", async () => {
-    const status = await host.waitFor(() => {
-      const text = document.querySelector("[data-testid=core-status]")?.textContent ?? "";
-      return text.includes("ready") ? text.trim() : null;
+  test("starts on the welcome screen and loads its WebAssembly core", async () => {
+    await host.waitFor(() => document.querySelector("[data-route=welcome] #welcome-title"));
+    const answer = await host.executeAsync(async () => {
+      const glue = await import("/assets/wasm/quillory_core_wasm.mjs");
+      const core = await glue.default({ locateFile: (file) => `/assets/wasm/${file}` });
+      return core.coreVersion();
     });
-    assert.equal(status, "Core 1.3.1 ready");
+    assert.equal(answer.value, "1.3.1");
     assert.equal(await host.url(), "quillory://app/index.html");
     await host.screenshot("host-started");
   });

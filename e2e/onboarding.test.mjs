@@ -1,0 +1,367 @@
+// Onboarding, locking and wallet management in the real host, with screenshots of every
+// onboarding screen in both themes (build/e2e-screenshots/).
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import { after, before, describe, test } from "node:test";
+import { HostSession, makeProfile, walletFile } from "./lib/webdriver.mjs";
+
+const PASSWORD = "Quillory1";
+
+// Page-side helpers, installed once per page load: they drive the screens as a user would.
+function installHelpers() {
+  const byText = (selector, text) =>
+    [...document.querySelectorAll(selector)].find((el) => el.textContent.trim() === text);
+  window.__t = {
+    route: () => document.querySelector("[data-testid=app]")?.dataset.route ?? null,
+    click(text, selector = "button") {
+      const el = byText(selector, text);
+      if (!el) throw new Error(`no ${selector} "${text}"`);
+      if (el.disabled) throw new Error(`"${text}" is disabled`);
+      el.click();
+    },
+    enabled: (text) => !byText("button", text)?.disabled,
+    type(selector, value) {
+      const el = document.querySelector(selector);
+      if (!el) throw new Error(`no field ${selector}`);
+      el.focus();
+      el.value = value;
+      el.dispatchEvent(new Event("input", { bubbles: true }));
+    },
+    blur(selector) {
+      document.querySelector(selector).dispatchEvent(new FocusEvent("blur"));
+    },
+    check(selector) {
+      const el = document.querySelector(selector);
+      el.checked = true;
+      el.dispatchEvent(new Event("change", { bubbles: true }));
+    },
+    select(selector, value) {
+      const el = document.querySelector(selector);
+      el.value = value;
+      el.dispatchEvent(new Event("change", { bubbles: true }));
+    },
+    text: (selector) => document.querySelector(selector)?.textContent.trim() ?? null,
+    texts: (selector) => [...document.querySelectorAll(selector)].map((e) => e.textContent.trim()),
+    alerts: [],
+    theme(name) {
+      document.documentElement.dataset.theme = name;
+      document.querySelector("[data-testid=app]").dataset.theme = name;
+    },
+    async vault(message) {
+      const engine = await import("/assets/vault-engine.js");
+      return engine.handleVaultMessage(message);
+    },
+  };
+  window.alert = (text) => window.__t.alerts.push(String(text));
+}
+
+class Driver {
+  constructor(host) {
+    this.host = host;
+  }
+  async helpers() {
+    await this.host.execute(installHelpers);
+  }
+  t(name, ...args) {
+    return this.host.executeAsync(
+      (fn, rest) => {
+        if (!window.__t) throw new Error("helpers missing");
+        return window.__t[fn](...rest);
+      },
+      name,
+      args,
+    ).then((answer) => {
+      if (answer.error) throw new Error(`${name}: ${answer.error}`);
+      return answer.value;
+    });
+  }
+  async route(expected, timeout = 15000) {
+    await this.host.waitFor(
+      (name) => document.querySelector("[data-testid=app]")?.dataset.route === name &&
+        !document.querySelector("[role=status]")?.textContent.includes("Loading your wallet"),
+      { args: [expected], timeout },
+    );
+  }
+  waitText(selector, timeout = 10000) {
+    return this.host.waitFor(
+      (sel) => document.querySelector(sel)?.textContent.trim() || null,
+      { args: [selector], timeout },
+    );
+  }
+  /** One screenshot per theme of the screen now showing. */
+  async shots(name) {
+    for (const theme of ["dark", "light"]) {
+      // Switching away and back makes the view repaint before the capture.
+      await this.t("theme", theme === "dark" ? "light" : "dark");
+      await new Promise((done) => setTimeout(done, 100));
+      await this.t("theme", theme);
+      await new Promise((done) => setTimeout(done, 300));
+      // A capture can return the frame painted before the last change: the second one is current.
+      await this.host.screenshot(`onboarding-${name}-${theme}`);
+      await new Promise((done) => setTimeout(done, 100));
+      await this.host.screenshot(`onboarding-${name}-${theme}`);
+    }
+    await this.t("theme", "dark");
+  }
+}
+
+async function start(profile) {
+  const host = await HostSession.start(profile);
+  const d = new Driver(host);
+  await host.waitFor(() => document.querySelector("[data-testid=app]")?.dataset.route);
+  await d.helpers();
+  return d;
+}
+
+function stored(profile) {
+  const file = walletFile(profile);
+  return existsSync(file) ? JSON.parse(readFileSync(file, "utf8")) : {};
+}
+
+/** Create flow from the create screen to the phrase check's Continue. */
+async function createThroughCheck(d, { shots = false } = {}) {
+  await d.route("create-wallet");
+  if (shots) await d.shots("create-wallet");
+  await d.t("click", "Generate Wallet");
+  await d.route("seed-phrase");
+  const words = await d.t("texts", "ol.words li .mono");
+  assert.equal(words.length, 24);
+  if (shots) await d.shots("seed-phrase");
+  await d.t("click", "I've Written It Down");
+  await d.route("confirm-seed");
+  const question = await d.t("text", "legend");
+  const n = Number(/#(\d+)/.exec(question)[1]);
+  const choices = await d.t("texts", "fieldset button");
+  const wrong = choices.find((w) => w !== words[n - 1]);
+  await d.t("click", wrong, "fieldset button");
+  assert.equal(await d.t("text", "[role=status]"), "Incorrect word. Please try again.");
+  await d.t("click", words[n - 1], "fieldset button");
+  assert.equal(await d.t("text", "[role=status]"), "✓ Correct!");
+  if (shots) await d.shots("confirm-seed");
+  await d.t("click", "Continue");
+  return words;
+}
+
+async function setPassword(d, password, name) {
+  await d.t("type", "#password", password);
+  await d.t("blur", "#password");
+  await d.t("type", "#password-confirm", password);
+  await d.t("blur", "#password-confirm");
+  await d.t("check", ".agree input");
+  if (name) await d.shots(name);
+  await d.t("click", "Finish Setup");
+}
+
+describe("create flow, second wallet, restart and lock screen", () => {
+  const profile = makeProfile("onboarding-create");
+  let d;
+  before(async () => {
+    d = await start(profile);
+  });
+  after(async () => d?.host.quit());
+
+  test("a fresh install shows welcome and stores the dark theme", async () => {
+    await d.route("welcome");
+    assert.equal(await d.host.execute(() => localStorage.getItem("theme")), "dark");
+    await d.shots("welcome");
+  });
+
+  test("create with the default name; a 7-character password creates nothing; 8 characters finish", async () => {
+    await d.t("click", "Create New Wallet");
+    await d.route("create-wallet");
+    assert.equal(await d.host.execute(() => document.querySelector("#wallet-name").value), "My Wallet");
+    await createThroughCheck(d, { shots: true });
+    await d.route("password-creation");
+    assert.equal(await d.t("text", ".steps"), "Step 3 of 3");
+    await d.t("type", "#password", "Short1!");
+    await d.t("blur", "#password");
+    assert.equal(await d.t("text", "#password-error"), "Password must be at least 8 characters");
+    await d.t("type", "#password-confirm", "Short1!");
+    await d.t("check", ".agree input");
+    await d.t("click", "Finish Setup");
+    await d.shots("password-creation-errors");
+    assert.equal(await d.t("route"), "password-creation");
+    assert.equal(stored(profile).morvex_vault_v1, undefined);
+
+    await setPassword(d, "abcdefgh", "password-creation");
+    await d.route("wallet-created");
+    await d.waitText(".success h1");
+    await d.shots("wallet-created");
+    await d.route("dashboard");
+    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "My Wallet");
+    const state = stored(profile).walletState;
+    assert.deepEqual(state.wallets.map((w) => w.name), ["My Wallet"]);
+    assert.doesNotMatch(JSON.stringify(state), /seedPhrase|privateKey/);
+    const listed = await d.t("vault", { type: "vault:getWallets" });
+    assert.deepEqual(listed.data.wallets.map((w) => w.nickname), ["My Wallet"]);
+    await d.host.screenshot("dashboard-dark");
+  });
+
+  test("a second wallet from wallet management skips the password and is named My Wallet 2", async () => {
+    await d.t("click", "+", "button[aria-label='Manage wallets']");
+    await d.route("wallet-management");
+    await d.host.screenshot("wallet-management-dark");
+    await d.t("click", "+ Add Wallet");
+    await d.t("click", "Create New Wallet");
+    await d.route("create-wallet");
+    assert.equal(await d.host.execute(() => document.querySelector("#wallet-name").value), "My Wallet 2");
+    await d.t("type", "#wallet-name", "My Wallet");
+    assert.equal(await d.t("enabled", "Generate Wallet"), false);
+    await d.t("type", "#wallet-name", "My Wallet 2");
+    await createThroughCheck(d);
+    await d.route("dashboard");
+    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "My Wallet 2");
+    const names = stored(profile).walletState.wallets.map((w) => w.name);
+    assert.deepEqual(names, ["My Wallet", "My Wallet 2"]);
+  });
+
+  test("after a restart: lock screen, wrong password, then the previously active wallet", async () => {
+    await d.host.quit();
+    d = await start(profile);
+    await d.route("lock-screen");
+    await d.shots("lock-screen");
+    await d.t("type", "#unlock-password", "wrong password");
+    await d.t("click", "Unlock");
+    assert.equal(await d.waitText("[role=alert]"), "Incorrect password");
+    await d.t("type", "#unlock-password", "abcdefgh");
+    await d.t("click", "Unlock");
+    await d.route("dashboard");
+    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "My Wallet 2");
+  });
+
+  test("the lock button locks the vault and opens the lock screen", async () => {
+    await d.t("click", "Lock wallet");
+    await d.route("lock-screen");
+    const status = await d.t("vault", { type: "vault:status" });
+    assert.deepEqual(status.data, { exists: true, unlocked: false });
+  });
+
+  test("with a one-minute timeout the wallet locks itself 60 to 90 seconds after the last input", async () => {
+    await d.host.execute(() => localStorage.setItem("settings", JSON.stringify({ autoLockTimeout: 1 })));
+    await d.host.quit();
+    d = await start(profile);
+    await d.route("lock-screen");
+    await d.t("type", "#unlock-password", "abcdefgh");
+    await d.t("click", "Unlock");
+    await d.route("dashboard");
+    const unlockedAt = Date.now();
+    await d.route("lock-screen", 100_000);
+    const seconds = (Date.now() - unlockedAt) / 1000;
+    assert.ok(seconds > 60 && seconds < 92, `locked after ${seconds} s`);
+    const status = await d.t("vault", { type: "vault:status" });
+    assert.deepEqual(status.data, { exists: true, unlocked: false });
+  });
+});
+
+describe("import flows", () => {
+  const profile = makeProfile("onboarding-import");
+  let d;
+  before(async () => {
+    d = await start(profile);
+  });
+  after(async () => d?.host.quit());
+
+  test("12 words are refused before the vault; a bad checksum fails with the vault's message; a phrase imports", async () => {
+    await d.route("welcome");
+    await d.t("click", "Import Wallet");
+    await d.route("import-wallet");
+    await d.shots("import-wallet");
+    const generated = await d.t("vault", { type: "vault:generateKey" });
+    const words = generated.data.mnemonic;
+    await d.t("type", "#import-key", words.slice(0, 12).join(" "));
+    await d.t("click", "Import Wallet");
+    assert.equal(await d.t("text", "[role=alert]"), "Enter exactly 24 recovery words.");
+    const swapped = [...words.slice(0, 23), words[23] === "zoo" ? "zone" : "zoo"];
+    await d.t("type", "#import-key", swapped.join(" "));
+    await d.t("click", "Import Wallet");
+    assert.match(await d.waitText("[role=alert]"), /^invalid seed phrase: /);
+    await d.shots("import-wallet-error");
+
+    await d.t("type", "#import-key", words.join(" "));
+    await d.t("click", "Import Wallet");
+    await d.route("password-creation-import");
+    assert.equal(await d.t("text", ".steps"), "Step 2 of 2");
+    await setPassword(d, PASSWORD, "password-creation-import");
+    await d.route("wallet-imported");
+    await d.waitText(".success h1");
+    await d.shots("wallet-imported");
+    await d.route("dashboard");
+    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "My Wallet");
+  });
+
+  test("a zprv imports as an additional wallet straight to the dashboard", async () => {
+    const other = await d.t("vault", { type: "vault:generateKey" });
+    const phrase = other.data.mnemonic.join(" ");
+    await d.t("vault", { type: "vault:importWallet", nickname: "Scratch", key: phrase });
+    const exported = await d.t("vault", { type: "vault:exportWallet", nickname: "Scratch" });
+    const zprv = exported.data.wallet.extendedPrivateKey;
+    assert.match(zprv, /^zprv/);
+    await d.t("vault", { type: "vault:deleteWallet", nickname: "Scratch" });
+
+    await d.t("click", "+", "button[aria-label='Manage wallets']");
+    await d.route("wallet-management");
+    await d.t("click", "+ Add Wallet");
+    await d.t("click", "Import Wallet");
+    await d.route("import-wallet");
+    await d.t("select", "#import-method", "zprv");
+    await d.t("type", "#import-name", "Cold");
+    await d.t("type", "#import-key", zprv);
+    await d.t("click", "Import Wallet");
+    await d.route("dashboard");
+    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "Cold");
+    const names = stored(profile).walletState.wallets.map((w) => w.name);
+    assert.deepEqual(names, ["My Wallet", "Cold"]);
+  });
+
+  test("watch-only: an empty address is refused; an address is added once", async () => {
+    await d.t("click", "+", "button[aria-label='Manage wallets']");
+    await d.t("click", "+ Add Wallet");
+    await d.t("click", "Watch Address");
+    await d.route("import-watch-only");
+    await d.t("click", "Watch Address");
+    assert.equal(await d.t("text", "[role=alert]"), "Please enter an address to watch");
+    await d.shots("import-watch-only");
+    const address = stored(profile).walletState.wallets[0].addresses[0];
+    await d.t("type", "#watch-address", address + "x");
+    await d.t("click", "Watch Address");
+    await d.route("dashboard");
+    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "Watch-Only Wallet");
+  });
+  test("wallet management renames and deletes through the vault", async () => {
+    await d.t("click", "+", "button[aria-label='Manage wallets']");
+    await d.route("wallet-management");
+    const rows = await d.t("texts", ".list .name");
+    assert.equal(rows[0], "Watch-Only Wallet");
+    await d.host.execute(() => {
+      const row = [...document.querySelectorAll(".list li")].find((li) =>
+        li.textContent.includes("Cold"),
+      );
+      [...row.querySelectorAll("button")].find((b) => b.textContent.trim() === "Rename").click();
+    });
+    await d.t("type", "#rename-name", "My Wallet");
+    assert.equal(await d.t("text", "#rename-name-clash"), "A wallet with this name already exists");
+    assert.equal(await d.t("enabled", "Save"), false);
+    await d.t("type", "#rename-name", "Cold Storage");
+    await d.host.screenshot("wallet-management-rename-dark");
+    await d.t("click", "Save");
+    await d.host.waitFor(() => !document.querySelector("[role=dialog]"));
+    let listed = await d.t("vault", { type: "vault:getWallets" });
+    assert.deepEqual(listed.data.wallets.map((w) => w.nickname).sort(), ["Cold Storage", "My Wallet"]);
+
+    await d.host.execute(() => {
+      const row = [...document.querySelectorAll(".list li")].find((li) =>
+        li.textContent.includes("Cold Storage"),
+      );
+      [...row.querySelectorAll("button")].find((b) => b.textContent.trim() === "Delete").click();
+    });
+    assert.equal(await d.t("enabled", "Delete Wallet"), false);
+    await d.t("type", "#delete-confirm", "cold storage");
+    await d.host.screenshot("wallet-management-delete-dark");
+    await d.t("click", "Delete Wallet");
+    await d.host.waitFor(() => !document.querySelector("[role=dialog]"));
+    listed = await d.t("vault", { type: "vault:getWallets" });
+    assert.deepEqual(listed.data.wallets.map((w) => w.nickname), ["My Wallet"]);
+    const names = stored(profile).walletState.wallets.map((w) => w.name);
+    assert.deepEqual(names, ["My Wallet", "Watch-Only Wallet"]);
+  });
+});

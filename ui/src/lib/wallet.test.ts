@@ -1,0 +1,174 @@
+import { describe, expect, test } from "vitest";
+import { toStored, fromStored } from "./persisted";
+import {
+  defaultWalletName,
+  mergeVaultWallets,
+  splitHardwareWallets,
+  summaryToWallet,
+  watchOnlyEntry,
+  type Wallet,
+} from "./wallet";
+
+const base = (fields: Partial<Wallet> & { id: string }): Wallet => ({
+  name: fields.id,
+  addresses: [],
+  currentAddressIndex: 0,
+  balance: 0,
+  createdAt: 1,
+  lastUsed: 1,
+  ...fields,
+});
+
+describe("merging the vault's wallets", () => {
+  const vault = [
+    summaryToWallet(
+      { nickname: "Main", publicKey: "addrMain", extendedPublicKey: "zpubM" },
+      5,
+    ),
+    summaryToWallet({ nickname: "Fresh", publicKey: "addrFresh" }, 5),
+  ];
+
+  test("keeps fetched data of matching entries and takes the vault's identity", () => {
+    const stored = [
+      base({
+        id: "vault-Old",
+        name: "Old",
+        addresses: ["addrMain"],
+        balance: 700,
+        notes: [1],
+      }),
+    ];
+    const [main, fresh] = mergeVaultWallets(stored, vault);
+    expect(main).toMatchObject({
+      id: "vault-Main",
+      name: "Main",
+      addresses: ["addrMain"],
+      masterPublicKey: "zpubM",
+      balance: 700,
+      notes: [1],
+    });
+    expect(fresh).toMatchObject({ id: "vault-Fresh", balance: 0 });
+  });
+
+  test.each([
+    ["by id", { id: "vault-Main", name: "x", addresses: ["other"] }],
+    ["by name", { id: "vault-x", name: "Main", addresses: ["other"] }],
+    ["by first address", { id: "vault-x", name: "x", addresses: ["addrMain"] }],
+  ])("a stored entry matches %s", (_, fields) => {
+    const merged = mergeVaultWallets([base({ ...fields, balance: 9 })], vault);
+    expect(merged[0]?.balance).toBe(9);
+    expect(merged).toHaveLength(2);
+  });
+
+  test("drops software wallets gone from the vault and keeps keyless ones that do not collide", () => {
+    const stored = [
+      base({ id: "vault-Gone", addresses: ["addrGone"] }),
+      base({ id: "wallet-1", addresses: ["addrWatched"], watchOnly: true }),
+      base({ id: "wallet-2", addresses: ["addrFresh"], watchOnly: true }),
+      base({
+        id: "hardware-h",
+        addresses: ["h"],
+        watchOnly: true,
+        hardware: {},
+      }),
+    ];
+    const ids = mergeVaultWallets(stored, vault).map((w) => w.id);
+    expect(ids).toEqual([
+      "vault-Main",
+      "vault-Fresh",
+      "wallet-1",
+      "hardware-h",
+    ]);
+  });
+});
+
+describe("device accounts stored with several addresses", () => {
+  test("three addresses load as three wallets; pending transactions follow their sender", () => {
+    const stored = base({
+      id: "hardware-b",
+      name: "Desk",
+      addresses: ["a", "b", "c", "b"],
+      currentAddressIndex: 1,
+      hardware: { device: "x" },
+      watchOnly: true,
+      balance: 42,
+      pendingTransactions: [
+        { from: "a", id: 1 },
+        { from: "b", id: 2 },
+        { id: 3 },
+      ],
+    });
+    const split = splitHardwareWallets([stored]);
+    expect(split.map((w) => [w.id, w.name, w.addresses, w.balance])).toEqual([
+      ["hardware-a", "Desk · 1", ["a"], 0],
+      ["hardware-b", "Desk", ["b"], 42],
+      ["hardware-c", "Desk · 3", ["c"], 0],
+    ]);
+    expect(split.map((w) => w.pendingTransactions?.map((t) => t.id))).toEqual([
+      [1],
+      [2, 3],
+      [],
+    ]);
+    expect(split.every((w) => w.watchOnly && w.hardware)).toBe(true);
+  });
+
+  test("a software wallet or a single address is left alone", () => {
+    const software = base({ id: "vault-x", addresses: ["a", "b"] });
+    const single = base({
+      id: "hardware-a",
+      addresses: ["a", "a"],
+      hardware: {},
+    });
+    expect(splitHardwareWallets([software, single])).toEqual([
+      software,
+      single,
+    ]);
+  });
+});
+
+describe("names", () => {
+  test.each([
+    [[], "My Wallet"],
+    [["My Wallet"], "My Wallet 2"],
+    [["My Wallet", "My Wallet 3"], "My Wallet 4"],
+    [["A", "My Wallet 3"], "My Wallet 4"],
+  ])("default name after %j is %s", (names, expected) => {
+    expect(defaultWalletName(names)).toBe(expected);
+  });
+
+  test("watch-only naming: trimmed, else the first free Wallet n, cut to 20 characters", () => {
+    const list = [
+      base({ id: "1", name: "Wallet" }),
+      base({ id: "2", name: "Wallet 2" }),
+    ];
+    expect(watchOnlyEntry(list, "addr", "  ", 7).name).toBe("Wallet 3");
+    expect(watchOnlyEntry(list, "addr", " Savings ", 7)).toMatchObject({
+      id: "wallet-7",
+      name: "Savings",
+      watchOnly: true,
+      addresses: ["addr"],
+    });
+    expect(watchOnlyEntry([], "addr", "x".repeat(30), 7).name).toHaveLength(20);
+  });
+});
+
+describe("the stored form", () => {
+  test("drops secrets at every depth and keeps bytes as blobArray", () => {
+    const wallet = {
+      ...base({ id: "vault-a" }),
+      seedPhrase: "abandon ...",
+      privateKey: "k",
+      pendingTransactions: [
+        { blob: new Uint8Array([1, 2, 255]), privateKey: "k" },
+      ],
+    };
+    const stored = toStored({ wallets: [wallet], activeWallet: wallet });
+    const text = JSON.stringify(stored);
+    expect(text).not.toMatch(/seedPhrase|privateKey|abandon/);
+    expect(text).toContain('"blobArray":[1,2,255]');
+    const back = fromStored(stored) as { wallets: Wallet[] };
+    expect(back.wallets[0]?.pendingTransactions?.[0]?.blob).toEqual(
+      new Uint8Array([1, 2, 255]),
+    );
+  });
+});

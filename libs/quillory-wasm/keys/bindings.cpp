@@ -137,8 +137,8 @@ val shamir_combine_shares(const val& shares) {
 
 // Milliseconds per operation over `iterations` runs, for the benchmark script under Node.
 double bench(const std::string& what, int iterations) {
-  const cheetah::Scalar key = *cheetah::scalar_from_hex(
-      "41560f3726fdeb70346ed866e6376f34c1480e53268217859b49b9750c003d6b");
+  const cheetah::Scalar key =
+      *cheetah::scalar_from_hex("41560f3726fdeb70346ed866e6376f34c1480e53268217859b49b9750c003d6b");
   const std::string phrase =
       "route run sing warrior light swamp clog flower agent ugly wasp fresh tube snow motion "
       "salt salon village raccoon chair demise neutral school confirm";

@@ -1,9 +1,11 @@
 // Onboarding, locking and wallet management in the real host, with screenshots of every
 // onboarding screen in both themes (build/e2e-screenshots/).
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { HostSession, makeProfile, walletFile } from "./lib/webdriver.mjs";
+import { HostSession, makeProfile, repoRoot, walletFile } from "./lib/webdriver.mjs";
 
 const PASSWORD = "Quillory1";
 
@@ -111,6 +113,18 @@ async function start(profile) {
   await host.waitFor(() => document.querySelector("[data-testid=app]")?.dataset.route);
   await d.helpers();
   return d;
+}
+
+/** A keys.export file in the chain's layout, jammed by our own CLI: one seed entry per phrase. */
+function writeKeysExport(profile, phrases) {
+  const cord = (text) => "0x" + Buffer.from(text, "utf8").reverse().toString("hex");
+  const entries = phrases.map((p) => `[[%keys ~] [%seed ${cord(p)}]]`).join(" ");
+  const base64 = execFileSync(join(repoRoot, "build/bin/quillory-cli"), ["noun", "jam", "-"], {
+    input: `[${entries} ~]`,
+  }).toString().trim();
+  const path = join(profile.base, "keys.export");
+  writeFileSync(path, Buffer.from(base64, "base64"));
+  return path;
 }
 
 function stored(profile) {
@@ -363,5 +377,32 @@ describe("import flows", () => {
     assert.deepEqual(listed.data.wallets.map((w) => w.nickname), ["My Wallet"]);
     const names = stored(profile).walletState.wallets.map((w) => w.name);
     assert.deepEqual(names, ["My Wallet", "Watch-Only Wallet"]);
+  });
+
+  test("a keys.export holding the same phrase twice offers that wallet once", async () => {
+    const fresh = await d.t("vault", { type: "vault:generateKey" });
+    const phrase = fresh.data.mnemonic.join(" ");
+    const file = writeKeysExport(profile, [phrase, phrase]);
+    await d.t("click", "+", "button[aria-label='Manage wallets']");
+    await d.route("wallet-management");
+    await d.t("click", "+ Add Wallet");
+    await d.t("click", "Import Wallet");
+    await d.route("import-wallet");
+    await d.t("select", "#import-method", "file");
+    await d.host.sendKeys("#import-file", file);
+    const offered = await d.host.waitFor(() => {
+      const line = [...document.querySelectorAll("p")].find((p) =>
+        p.textContent.includes("Wallet address:"),
+      );
+      return line?.querySelector(".mono")?.textContent.trim() || null;
+    });
+    assert.equal(await d.host.execute(() => document.querySelectorAll("#import-choice option").length), 0);
+    await d.t("type", "#import-name", "From File");
+    await d.t("click", "Import Wallet");
+    await d.route("dashboard");
+    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "From File");
+    const listed = await d.t("vault", { type: "vault:getWallets" });
+    const imported = listed.data.wallets.find((w) => w.nickname === "From File");
+    assert.equal(offered, imported.publicKey);
   });
 });

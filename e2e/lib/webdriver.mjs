@@ -125,6 +125,16 @@ export class HostSession {
     );
   }
 
+  /** Types into an element as a user would; for a file input the text is the file's path. */
+  async sendKeys(selector, text) {
+    const found = await this.#command("POST", this.#session("/element"), {
+      using: "css selector",
+      value: selector,
+    });
+    const id = Object.values(found)[0];
+    await this.#command("POST", this.#session(`/element/${id}/value`), { text });
+  }
+
   url() {
     return this.#command("GET", this.#session("/url"));
   }

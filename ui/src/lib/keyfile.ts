@@ -1,7 +1,20 @@
-// Reading Nockchain's keys.export files belongs to the key core's WebAssembly helpers.
+// Reading Nockchain's keys.export files: the key core's WebAssembly reader returns the summary,
+// of which onboarding needs only the recovery phrases.
+import { loadKeys } from "../wasm/keys";
+
+interface KeyfileSummary {
+  seedphrases: unknown[];
+}
+
 export async function parseWalletKeyfile(
   bytes: Uint8Array,
 ): Promise<unknown[]> {
-  void bytes;
-  throw new Error("Reading keys.export files is not available in this build");
+  const keys = await loadKeys();
+  const summary = JSON.parse(
+    keys.parse_wallet_keyfile(bytes),
+  ) as KeyfileSummary;
+  if (!Array.isArray(summary.seedphrases)) {
+    throw new Error("Invalid parse_wallet_keyfile response from WASM");
+  }
+  return summary.seedphrases;
 }

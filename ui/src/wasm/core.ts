@@ -1,22 +1,8 @@
-// The core WebAssembly module, loaded once on first use from the program's own origin.
+// The core WebAssembly module: it answers who it is, which proves the pipeline end to end.
+import { wasmModuleLoader } from "./loader";
 
 export interface CoreModule {
   coreVersion(): string;
 }
 
-type Factory = (options: Record<string, unknown>) => Promise<CoreModule>;
-
-const MODULE_URL = "/assets/wasm/quillory_core_wasm.mjs";
-let loading: Promise<CoreModule> | null = null;
-
-export function loadCore(): Promise<CoreModule> {
-  loading ??= import(/* @vite-ignore */ MODULE_URL)
-    .then((glue: { default: Factory }) =>
-      glue.default({ locateFile: (file: string) => `/assets/wasm/${file}` }),
-    )
-    .catch((error: unknown) => {
-      loading = null; // a later call tries again
-      throw error;
-    });
-  return loading;
-}
+export const loadCore = wasmModuleLoader<CoreModule>("quillory_core_wasm.mjs");

@@ -158,7 +158,7 @@ Point mul(std::span<const uint64_t> k, const Point& p) {
   for (std::size_t word = top; word-- > 0;) {
     for (int shift = 60; shift >= 0; shift -= 4) {
       for (int i = 0; i < 4; ++i) acc = jacobian_double(acc);
-      auto digit = (k[word] >> shift) & 0xF;
+      auto digit = static_cast<std::size_t>((k[word] >> shift) & 0xF);
       if (digit != 0) acc = jacobian_add(acc, multiples[digit]);
     }
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,24 @@ TEST_F(RawTxV1Fixture, WordCountsAndFees) {
   EXPECT_EQ(minimum_fee({0, 0}, std::nullopt), 256u);
   EXPECT_EQ(minimum_fee({~uint64_t{0}, 1}, std::nullopt), ~uint64_t{0}) << "saturates";
   EXPECT_EQ(minimum_fee({1, ~uint64_t{0}}, 1), ~uint64_t{0}) << "saturates";
+}
+
+TEST_F(RawTxV1Fixture, SpendsInAnyOrderGiveTheSameNounAndId) {
+  std::vector<SpendEntry> entries;
+  for (uint64_t i = 0; i < 12; ++i) {
+    SpendEntry entry = tx.spends.items[0];
+    entry.name.last.limbs[0] = i;
+    entries.push_back(entry);
+  }
+  auto forward = make_spends(arena, entries).value();
+  std::reverse(entries.begin(), entries.end());
+  std::rotate(entries.begin(), entries.begin() + 5, entries.end());
+  auto shuffled = make_spends(arena, entries).value();
+  EXPECT_EQ(transaction_id(arena, forward), transaction_id(arena, shuffled));
+  EXPECT_EQ(jam(arena, encode(arena, forward)), jam(arena, encode(arena, shuffled)));
+  auto decoded = decode_spends(arena, encode(arena, forward));
+  ASSERT_TRUE(decoded.ok()) << decoded.message();
+  EXPECT_EQ(transaction_id(arena, *decoded), transaction_id(arena, forward));
 }
 
 TEST_F(RawTxV1Fixture, ChangingASignatureChangesTheIdButNotTheSignatureHash) {

@@ -114,5 +114,26 @@ TEST(WordCount, CountsAtomsWhateverTheirSizeWithinABudget) {
   EXPECT_EQ(over.message(), "noun word count exceeds traversal budget");
 }
 
+// Two equal trees of 2^200 leaves that share no cells: every level is written out twice, each
+// copy built from the previous level's own copy. Comparing, jamming and hashing them must stay
+// fast and bounded.
+TEST(HostileSharing, EqualTreesWithoutSharedCellsStayCheap) {
+  Arena arena;
+  Noun a = arena.atom(7);
+  Noun b = arena.atom(7);
+  for (int level = 0; level < 200; ++level) {
+    a = arena.cell(a, a);
+    b = arena.cell(b, b);
+  }
+  EXPECT_TRUE(arena.equal(a, b));
+  const Noun both = arena.cell(a, b);
+  const auto bytes = jam(arena, both);
+  EXPECT_LT(bytes.size(), 200u) << "the second tree is one back-reference";
+  Arena back;
+  auto noun = cue(back, bytes);
+  ASSERT_TRUE(noun.ok());
+  EXPECT_EQ(word_count(back, *noun).message(), "noun word count exceeds traversal budget");
+}
+
 }  // namespace
 }  // namespace quillory::chain

@@ -156,6 +156,14 @@ TEST(NounHash, RefusesUnbasedAtoms) {
   }
 }
 
+TEST(NounHash, RefusesTreesBeyondTheBudget) {
+  Arena arena;
+  Noun tree = arena.atom(1);
+  for (int i = 0; i < 40; ++i) tree = arena.cell(tree, tree);
+  EXPECT_EQ(hash_noun(arena, tree).message(), "noun word count exceeds traversal budget");
+  EXPECT_EQ(hash_value_tree(arena, tree).message(), "noun word count exceeds traversal budget");
+}
+
 TEST(Hashable, Vectors) {
   Arena a;
   auto leaf = [&](Noun n) { return a.cell(a.atom(kTagLeaf), n); };

@@ -52,7 +52,7 @@ std::string to_b58(const Digest& digest) {
   for (int i = 4; i >= 0; --i) mul_add(v, gl::kP, digest.limbs[i]);
   if (is_zero(v)) return "1";
   std::string text;
-  while (!is_zero(v)) text.push_back(kAlphabet[div_mod(v, 58)]);
+  while (!is_zero(v)) text.push_back(kAlphabet[static_cast<std::size_t>(div_mod(v, 58))]);
   std::reverse(text.begin(), text.end());
   return text;
 }

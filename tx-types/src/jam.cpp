@@ -61,7 +61,7 @@ void write_mat(BitWriter& out, uint64_t value) {
 
 struct NounKey {
   const Arena* arena;
-  std::size_t operator()(Noun n) const { return arena->shape_hash(n); }
+  std::size_t operator()(Noun n) const { return static_cast<std::size_t>(arena->shape_hash(n)); }
   bool operator()(Noun a, Noun b) const { return arena->equal(a, b); }
 };
 
@@ -72,7 +72,7 @@ class BitReader {
   uint64_t remaining() const { return size_ - pos_; }
   Result<bool> bit() {
     if (pos_ >= size_) return fail("UnexpectedEof");
-    const bool b = (bytes_[pos_ / 8] >> (pos_ % 8)) & 1;
+    const bool b = (bytes_[static_cast<std::size_t>(pos_ / 8)] >> (pos_ % 8)) & 1;
     ++pos_;
     return b;
   }
@@ -83,7 +83,8 @@ class BitReader {
     while (done < count) {
       const unsigned offset = static_cast<unsigned>(pos_ % 8);
       const unsigned take = std::min(8 - offset, count - done);
-      const uint64_t chunk = (bytes_[pos_ / 8] >> offset) & ((1u << take) - 1);
+      const uint64_t chunk =
+          (bytes_[static_cast<std::size_t>(pos_ / 8)] >> offset) & ((1u << take) - 1);
       value |= chunk << done;
       done += take;
       pos_ += take;
@@ -96,7 +97,7 @@ class BitReader {
     while (true) {
       if (pos_ >= size_) return fail("UnexpectedEof");
       const unsigned offset = static_cast<unsigned>(pos_ % 8);
-      const unsigned byte = bytes_[pos_ / 8] >> offset;
+      const unsigned byte = bytes_[static_cast<std::size_t>(pos_ / 8)] >> offset;
       if (byte == 0) {
         count += 8 - offset;
         pos_ += 8 - offset;
@@ -132,7 +133,7 @@ Result<uint64_t> read_mat_length(BitReader& in) {
 Result<Noun> read_atom(Arena& arena, BitReader& in) {
   auto bit_len = read_mat_length(in);
   if (!bit_len) return bit_len.error();
-  std::vector<uint64_t> words((*bit_len + 63) / 64, 0);
+  std::vector<uint64_t> words(static_cast<std::size_t>((*bit_len + 63) / 64), 0);
   for (std::size_t i = 0; i < words.size(); ++i) {
     const uint64_t left = *bit_len - 64 * i;
     words[i] = in.bits(left >= 64 ? 64 : static_cast<unsigned>(left));

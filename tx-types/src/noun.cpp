@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "quillory/chain/u128.hpp"
 
@@ -84,7 +85,7 @@ std::span<const uint64_t> Arena::words(Noun atom, uint64_t& scratch) const {
     scratch = atom.raw();
     return {&scratch, scratch == 0 ? std::size_t{0} : std::size_t{1}};
   }
-  const uint64_t at = index(atom);
+  const std::size_t at = index(atom);
   return {words_.data() + at + 2, static_cast<std::size_t>(words_[at])};
 }
 
@@ -151,22 +152,44 @@ uint64_t Arena::shape_hash(Noun n) const {
 }
 
 bool Arena::equal(Noun a, Noun b) const {
-  std::vector<std::pair<Noun, Noun>> stack{{a, b}};
+  if (a == b) return true;
+  if (a.is_cell() != b.is_cell() || shape_hash(a) != shape_hash(b)) return false;
+  // Pairs of cells already proven equal are remembered: back-references let a short jam
+  // describe two equal trees that share nothing, which a plain walk would visit exponentially
+  // often.
+  struct PairHash {
+    std::size_t operator()(const std::pair<uint64_t, uint64_t>& p) const {
+      return static_cast<std::size_t>(mix(p.first ^ std::rotl(p.second, 29)));
+    }
+  };
+  std::unordered_set<std::pair<uint64_t, uint64_t>, PairHash> proven;
+  struct Frame {
+    Noun x;
+    Noun y;
+    bool expanded;
+  };
+  std::vector<Frame> stack{{a, b, false}};
   while (!stack.empty()) {
-    auto [x, y] = stack.back();
+    const Frame f = stack.back();
     stack.pop_back();
-    if (x == y) continue;
-    if (x.is_cell() != y.is_cell() || shape_hash(x) != shape_hash(y)) return false;
-    if (x.is_cell()) {
-      stack.emplace_back(tail(x), tail(y));
-      stack.emplace_back(head(x), head(y));
+    if (f.expanded) {
+      proven.emplace(f.x.raw(), f.y.raw());
       continue;
     }
-    uint64_t sx = 0;
-    uint64_t sy = 0;
-    auto wx = words(x, sx);
-    auto wy = words(y, sy);
-    if (!std::equal(wx.begin(), wx.end(), wy.begin(), wy.end())) return false;
+    if (f.x == f.y) continue;
+    if (f.x.is_cell() != f.y.is_cell() || shape_hash(f.x) != shape_hash(f.y)) return false;
+    if (f.x.is_atom()) {
+      uint64_t sx = 0;
+      uint64_t sy = 0;
+      auto wx = words(f.x, sx);
+      auto wy = words(f.y, sy);
+      if (!std::equal(wx.begin(), wx.end(), wy.begin(), wy.end())) return false;
+      continue;
+    }
+    if (proven.count({f.x.raw(), f.y.raw()}) != 0) continue;
+    stack.push_back({f.x, f.y, true});
+    stack.push_back({tail(f.x), tail(f.y), false});
+    stack.push_back({head(f.x), head(f.y), false});
   }
   return true;
 }

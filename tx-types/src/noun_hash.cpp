@@ -8,6 +8,7 @@ namespace quillory::chain {
 namespace {
 
 constexpr const char* kUnbased = "noun contains an unbased atom";
+constexpr const char* kOverBudget = "noun word count exceeds traversal budget";
 
 Result<uint64_t> based_atom(const Arena& arena, Noun atom) {
   auto value = arena.as_u64(atom);
@@ -36,6 +37,8 @@ Result<Digest> hash_noun(const Arena& arena, Noun noun) {
     if (step.noun.is_atom()) {
       auto value = based_atom(arena, step.noun);
       if (!value) return value.error();
+      // Back-references can make a short jam stand for an enormous tree.
+      if (leaves.size() >= kWordCountBudget) return fail(kOverBudget);
       leaves.push_back(*value);
       continue;
     }
@@ -62,6 +65,9 @@ Result<Digest> hash_value_tree(const Arena& arena, Noun value) {
     Noun noun;
     bool expanded;
   };
+  // Every leaf costs a permutation: refuse an oversized tree before hashing any of it.
+  auto words = word_count(arena, value);
+  if (!words) return words.error();
   std::vector<Frame> stack{{value, false}};
   std::vector<Digest> digests;
   while (!stack.empty()) {

@@ -3,6 +3,10 @@
 #include "quillory/chain/goldilocks.hpp"
 #include "tip5_constants.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillory::chain {
 namespace {
 
@@ -29,34 +33,55 @@ inline uint64_t power7(uint64_t x) {
   return gl::mul(x4, x3);
 }
 
-// The circulant MDS matrix, M[i][j] = C[(i - j) mod 16], expanded once.
-struct MdsMatrix {
-  uint64_t m[16][16];
-  constexpr MdsMatrix() : m{} {
-    for (int i = 0; i < 16; ++i) {
-      for (int j = 0; j < 16; ++j) m[i][j] = kMdsColumn[(i - j) & 15];
+// The circulant MDS matrix, M[i][j] = C[(i - j) mod 16], expanded once and stored by column
+// (column j holds M[0][j] ... M[15][j]).
+struct MdsColumns {
+  alignas(16) uint64_t c[16][16];
+  constexpr MdsColumns() : c{} {
+    for (int j = 0; j < 16; ++j) {
+      for (int i = 0; i < 16; ++i) c[j][i] = kMdsColumn[(i - j) & 15];
     }
   }
 };
-constexpr MdsMatrix kMds;
+constexpr MdsColumns kMds;
 
 // The MDS layer. Coefficients are below 2^16, so splitting each element into 32-bit halves
-// keeps every partial sum of 16 products within 64 bits (and lets the products vectorise).
+// keeps every partial sum of 16 products within 64 bits. The sums for all 16 rows are built
+// column by column, two rows per vector multiply where SSE2 is available.
 inline void mds(const Tip5State& t, Tip5State& u) {
-  uint64_t lo[16];
-  uint64_t hi[16];
-  for (int i = 0; i < 16; ++i) {
-    lo[i] = t[i] & 0xFFFFFFFFULL;
-    hi[i] = t[i] >> 32;
-  }
-  for (int i = 0; i < 16; ++i) {
-    uint64_t sum_lo = 0;
-    uint64_t sum_hi = 0;
-    for (int j = 0; j < 16; ++j) {
-      sum_lo += kMds.m[i][j] * lo[j];
-      sum_hi += kMds.m[i][j] * hi[j];
+  alignas(16) uint64_t sum_lo[16];
+  alignas(16) uint64_t sum_hi[16];
+#if defined(__SSE2__)
+  __m128i acc_lo[8];
+  __m128i acc_hi[8];
+  for (int k = 0; k < 8; ++k) acc_lo[k] = acc_hi[k] = _mm_setzero_si128();
+  for (int j = 0; j < 16; ++j) {
+    const __m128i lo = _mm_set1_epi64x(static_cast<long long>(t[j] & 0xFFFFFFFFULL));
+    const __m128i hi = _mm_set1_epi64x(static_cast<long long>(t[j] >> 32));
+    const auto* column = reinterpret_cast<const __m128i*>(kMds.c[j]);
+    for (int k = 0; k < 8; ++k) {
+      const __m128i c = _mm_load_si128(column + k);
+      acc_lo[k] = _mm_add_epi64(acc_lo[k], _mm_mul_epu32(c, lo));
+      acc_hi[k] = _mm_add_epi64(acc_hi[k], _mm_mul_epu32(c, hi));
     }
-    u[i] = gl::reduce128((static_cast<u128>(sum_hi) << 32) + sum_lo);
+  }
+  for (int k = 0; k < 8; ++k) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(sum_lo) + k, acc_lo[k]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(sum_hi) + k, acc_hi[k]);
+  }
+#else
+  for (int i = 0; i < 16; ++i) sum_lo[i] = sum_hi[i] = 0;
+  for (int j = 0; j < 16; ++j) {
+    const uint64_t lo = t[j] & 0xFFFFFFFFULL;
+    const uint64_t hi = t[j] >> 32;
+    for (int i = 0; i < 16; ++i) {
+      sum_lo[i] += kMds.c[j][i] * lo;
+      sum_hi[i] += kMds.c[j][i] * hi;
+    }
+  }
+#endif
+  for (int i = 0; i < 16; ++i) {
+    u[i] = gl::reduce128((static_cast<u128>(sum_hi[i]) << 32) + sum_lo[i]);
   }
 }
 

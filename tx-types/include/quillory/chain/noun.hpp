@@ -84,7 +84,9 @@ class Arena {
     Noun tail;
     uint64_t hash;
   };
-  static uint64_t index(Noun n) { return n.raw() & ~(Noun::kIndirect | Noun::kCellBit); }
+  static std::size_t index(Noun n) {
+    return static_cast<std::size_t>(n.raw() & ~(Noun::kIndirect | Noun::kCellBit));
+  }
 
   std::vector<Cell> cells_;
   // Indirect atoms: [word count][shape hash][words...]

@@ -4,9 +4,9 @@ SHELL := /bin/bash
 export NODE_PATH := /usr/share/nodejs
 
 SETUP_STAMP := build/.setup-done
-SETUP_INPUTS := scripts/setup.sh ui/package-lock.json
+SETUP_INPUTS := scripts/setup.sh scripts/build-libsodium-wasm.sh ui/package-lock.json
 
-.PHONY: all setup build build-wasm build-ui build-native run test test-native test-ui test-e2e \
+.PHONY: all setup build build-wasm build-ui build-native run test test-native test-wasm test-ui test-e2e \
         format format-check bench clean
 
 all: build
@@ -14,6 +14,7 @@ all: build
 setup:
 	scripts/setup.sh
 	cd ui && npm ci --no-audit --no-fund --loglevel=error
+	scripts/build-libsodium-wasm.sh
 	@mkdir -p build && touch $(SETUP_STAMP)
 
 $(SETUP_STAMP): $(SETUP_INPUTS)
@@ -37,10 +38,14 @@ run: build
 	scripts/run.sh
 
 test: build
-	$(MAKE) test-native test-ui test-e2e
+	$(MAKE) test-native test-wasm test-ui test-e2e
 
 test-native:
 	ctest --preset native
+
+# The WebAssembly builds of the cores, exercised under Node against the native tools.
+test-wasm:
+	node --test tests/*-wasm/
 
 test-ui:
 	cd ui && npm run --silent check && npm test

@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, test } from "node:test";
 import { HostSession, makeProfile, walletFile } from "./lib/webdriver.mjs";
 
@@ -118,5 +119,22 @@ describe("wallet storage through the real commands", () => {
       await host.quit();
     }
     assert.equal(readFileSync(walletFile(profile), "utf8"), "[]");
+  });
+});
+
+describe("window-close rule", () => {
+  test("a close request while an installation runs leaves the window open; after it, closing works", async () => {
+    const host = await HostSession.start(makeProfile("close"));
+    try {
+      await host.invoke("hardware_protect_update", { active: true });
+      host.requestClose();
+      await sleep(500);
+      assert.equal(await host.execute(() => document.readyState), "complete");
+      await host.invoke("hardware_protect_update", { active: false });
+      host.requestClose();
+      await host.waitForHostExit();
+    } finally {
+      await host.quit();
+    }
   });
 });

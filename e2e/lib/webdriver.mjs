@@ -1,6 +1,6 @@
 // A small W3C WebDriver client for the real host: WebKitWebDriver launches build/bin/quillory
 // with --automation, and every test gets its own data and cache folders.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, mkdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -141,6 +141,23 @@ export class HostSession {
       if (Date.now() > deadline) throw new Error(`timed out waiting for ${predicate}`);
       await sleep(100);
     }
+  }
+
+  /** Sends the window manager's close request to the host's window (its close button). */
+  requestClose() {
+    execFileSync(join(repoRoot, "build/native/tests/x-close-request"), ["Quillory"]);
+  }
+
+  /** Resolves once no host process of this session is left. */
+  async waitForHostExit({ timeout = 10000 } = {}) {
+    const deadline = Date.now() + timeout;
+    while (Date.now() < deadline) {
+      const answer = await fetch(`${this.base}${this.#session("/window/handles")}`);
+      const payload = await answer.json();
+      if (!answer.ok || payload.value.length === 0) return;
+      await sleep(100);
+    }
+    throw new Error("the host did not close its window");
   }
 
   async screenshot(name) {

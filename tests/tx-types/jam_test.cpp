@@ -128,7 +128,7 @@ TEST(HostileSharing, EqualTreesWithoutSharedCellsStayCheap) {
   EXPECT_TRUE(arena.equal(a, b));
   const Noun both = arena.cell(a, b);
   const auto bytes = jam(arena, both);
-  EXPECT_LT(bytes.size(), 200u) << "the second tree is one back-reference";
+  EXPECT_LT(bytes.size(), jam(arena, a).size() + 8) << "the second tree is one back-reference";
   Arena back;
   auto noun = cue(back, bytes);
   ASSERT_TRUE(noun.ok());

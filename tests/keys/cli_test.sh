@@ -21,6 +21,8 @@ check() {  # check NAME EXPECTED ACTUAL
 
 check "address of phrase" "$address" "$(echo "$phrase" | "$cli" key address)"
 check "address of zprv" "$address" "$(echo "$zprv" | "$cli" key address)"
+zpub="zpub2kRJ7D6VCvzVfDjWPrV7BYAX62hEe3qndz8WBpkSoKDrBfU25n2dZ3s5PopJatFLBhZyqKRkPaQgmw3ejL1TxLQmkZV1PvHPDiaPvhAUrgeQhqMcpBsqXeLQRAfSNBKcjmv4vsWfUyMB4rGCaTiLLdwBR5DkqPe6tfSXhsYvv7gcZP1YdrSjfCMEMg2kvv24HyHR"
+check "address of zpub" "$address" "$(echo "$zpub" | "$cli" key address)"
 check "address of point" "$address" "$(echo "$point" | "$cli" key address)"
 check "wallet record" 1 "$(echo "$phrase" | "$cli" key wallet | grep -c "\"extendedPrivateKey\":\"$zprv\"")"
 check "info" '{"kind":"private","protocol_version":1,"depth":0,"index":0,"parent_fingerprint_hex":"00000000"}' "$("$cli" key info "$zprv")"

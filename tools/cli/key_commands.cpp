@@ -4,6 +4,7 @@
 #include "command_group.hpp"
 #include "key_io.hpp"
 #include "quillory/chain/cheetah/address.hpp"
+#include "quillory/chain/cheetah/extended_key.hpp"
 #include "quillory/chain/cheetah/keyfile.hpp"
 #include "quillory/chain/cheetah/point_codec.hpp"
 #include "quillory/chain/cheetah/wallet.hpp"
@@ -18,8 +19,8 @@ constexpr const char* kUsage =
     "  wallet     read a 24-word phrase or a zprv on standard input and print the wallet record\n"
     "             as JSON. This is a key-recovery tool: the output holds the private key and the\n"
     "             phrase in the clear.\n"
-    "  address    read a phrase, a zprv or a public key's point text on standard input and print\n"
-    "             its address\n"
+    "  address    read a phrase, a zprv, a zpub or a public key's point text on standard input\n"
+    "             and print its address\n"
     "  info       describe a zprv or zpub text (kind, protocol version, depth, index, parent)\n"
     "  keyfile    summarise a keys.export file as JSON (it prints the phrases it holds)";
 
@@ -49,6 +50,12 @@ int address() {
       std::cout << chain::cheetah::address_text(*point) << "\n";
       return 0;
     }
+  }
+  if (text.substr(0, 4) == "zpub") {
+    auto key = keys::ExtendedKey::from_extended_key_string(text);
+    if (!key.ok()) return fail_with("invalid extended public key: " + key.message());
+    std::cout << chain::cheetah::address_text(key->public_key) << "\n";
+    return 0;
   }
   auto address = keys::validate_wallet_key(text);
   if (!address.ok()) return fail_with(address.message());

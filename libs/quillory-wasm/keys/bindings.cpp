@@ -60,8 +60,9 @@ val generate_key() {
   return words;
 }
 
-std::string wallet_from_key(const std::string& text) {
-  return take(keys::Wallet::from_key(text)).to_json().str();
+// The record goes straight from its wiping buffer into a JavaScript string.
+val wallet_from_key(const std::string& text) {
+  return val(take(keys::Wallet::from_key(text)).to_json().str());
 }
 
 std::string validate_wallet_key(const std::string& text) {
@@ -83,8 +84,8 @@ val zprv_to_coil(const std::string& text) {
   return to_uint8_array(take(keys::zprv_to_coil(text)).view());
 }
 
-std::string parse_wallet_keyfile(const val& bytes) {
-  return take(keys::parse_wallet_keyfile(bytes_of(bytes))).to_json().str();
+val parse_wallet_keyfile(const val& bytes) {
+  return val(take(keys::parse_wallet_keyfile(bytes_of(bytes))).to_json().str());
 }
 
 std::string cheetah_pkh_b58(const val& x, const val& y) {

@@ -7,7 +7,6 @@ const path = require("path");
 
 const dist = path.join(__dirname, "..", "..", "build", "wasm-dist");
 const modulePath = path.join(dist, "quillory_keys_wasm.node.cjs");
-const built = fs.existsSync(modulePath);
 
 const phrase =
   "route run sing warrior light swamp clog flower agent ugly wasp fresh tube snow motion salt " +
@@ -24,7 +23,7 @@ async function load() {
   return factory({ wasmBinary: fs.readFileSync(path.join(dist, "quillory_keys_wasm.node.wasm")) });
 }
 
-test("keys module", { skip: !built && "keys WebAssembly module not built" }, async () => {
+test("keys module", async () => {
   const m = await load();
   const wallet = JSON.parse(m.walletFromKey(phrase));
   assert.strictEqual(wallet.publicKey, "9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt");

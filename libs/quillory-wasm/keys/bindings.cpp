@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "js_bytes.hpp"
 #include "quillory/chain/cheetah/address.hpp"
 #include "quillory/chain/cheetah/extended_key.hpp"
 #include "quillory/chain/cheetah/keyfile.hpp"
@@ -33,15 +34,8 @@ T take(Result<T>&& result) {
   return std::move(result).value();
 }
 
-std::vector<std::uint8_t> bytes_of(const val& array) {
-  return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
-}
-
-val to_uint8_array(std::span<const std::uint8_t> bytes) {
-  val out = val::global("Uint8Array").new_(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) out.set(i, bytes[i]);
-  return out;
-}
+using quillory::wasm::bytes_of;
+using quillory::wasm::to_uint8_array;
 
 std::vector<std::string> strings_of(const val& array) {
   return emscripten::vecFromJSArray<std::string>(array);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "js_bytes.hpp"
 #include "quillory/chain/cheetah/address.hpp"
 #include "quillory/chain/cheetah/message_signing.hpp"
 #include "quillory/chain/cheetah/point_codec.hpp"
@@ -32,15 +33,8 @@ using emscripten::val;
 using namespace quillory;
 namespace cheetah = chain::cheetah;
 
-std::vector<std::uint8_t> bytes_of(const val& array) {
-  return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
-}
-
-val to_uint8_array(std::span<const std::uint8_t> bytes) {
-  val out = val::global("Uint8Array").new_(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) out.set(i, bytes[i]);
-  return out;
-}
+using quillory::wasm::bytes_of;
+using quillory::wasm::to_uint8_array;
 
 std::string success(std::string text) { return "1" + std::move(text); }
 std::string failure(const std::string& message) { return "0" + message; }

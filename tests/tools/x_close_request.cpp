@@ -36,6 +36,10 @@ int send_close_requests(Display* display, Window window, const char* title) {
   return sent;
 }
 
+// Windows of hosts that are shutting down can vanish while the tree is walked; Xlib's default
+// handler would end the tool on the resulting BadWindow, so such errors are ignored.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "x-close-request: no display\n");
     return 2;
   }
+  XSetErrorHandler(ignore_x_errors);
   const int sent = send_close_requests(display, DefaultRootWindow(display), argv[1]);
   XFlush(display);
   XCloseDisplay(display);

@@ -1,5 +1,6 @@
 // The vault core (WebAssembly) as the engine sees it. The module answers JSON texts and throws
 // an Error carrying the core's message; this layer parses the texts and nothing else.
+import { importWasmModule } from "../src/wasm/loader";
 export interface VaultWasm {
   buildVault(password: string): string;
   unlockVault(password: string, record: string): string;
@@ -28,16 +29,9 @@ export interface VaultWasm {
   validateWalletKey(key: string): string;
 }
 
-type Factory<T> = (options: Record<string, unknown>) => Promise<T>;
-
 /** Loads one of the program's WebAssembly modules from /assets/wasm/ in the web view. */
-export async function loadWebModule<T>(name: string): Promise<T> {
-  const glue = (await import(
-    /* @vite-ignore */ `/assets/wasm/${name}.mjs`
-  )) as {
-    default: Factory<T>;
-  };
-  return glue.default({ locateFile: (file: string) => `/assets/wasm/${file}` });
+export function loadWebModule<T>(name: string): Promise<T> {
+  return importWasmModule<T>(`${name}.mjs`);
 }
 
 /** Parses a core answer; a text that is not JSON counts as a malformed answer (undefined). */

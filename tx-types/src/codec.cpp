@@ -477,17 +477,27 @@ Result<Witness> decode_witness(const Arena& arena, Noun noun) {
   return Witness{std::move(*proof), std::move(*signatures), std::move(*preimages)};
 }
 
+namespace {
+
+// A seed's output source: a unit, empty for ordinary outputs.
+Result<std::optional<Source>> decode_output_source(const Arena& arena, Noun noun) {
+  auto source = unit(arena, noun, "output source");
+  if (!source) return source.error();
+  if (!*source) return std::optional<Source>();
+  auto decoded = decode_source(arena, **source);
+  if (!decoded) return decoded.error();
+  return std::optional<Source>(*decoded);
+}
+
+}  // namespace
+
 Result<Seed> decode_seed(const Arena& arena, Noun noun) {
   auto parts = tuple<5>(arena, noun, "seed");
   if (!parts) return parts.error();
   Seed seed;
-  auto source = unit(arena, (*parts)[0], "output source");
+  auto source = decode_output_source(arena, (*parts)[0]);
   if (!source) return source.error();
-  if (*source) {
-    auto s = decode_source(arena, **source);
-    if (!s) return s.error();
-    seed.output_source = *s;
-  }
+  seed.output_source = *source;
   auto lock_root = digest_at(arena, (*parts)[1]);
   if (!lock_root) return lock_root.error();
   auto data = decode_note_data(arena, (*parts)[2]);
@@ -620,13 +630,9 @@ Result<SeedV0> decode_seed_v0(const Arena& arena, Noun noun) {
   auto parts = tuple<5>(arena, noun, "version-0 seed");
   if (!parts) return parts.error();
   SeedV0 seed;
-  auto source = unit(arena, (*parts)[0], "output source");
+  auto source = decode_output_source(arena, (*parts)[0]);
   if (!source) return source.error();
-  if (*source) {
-    auto s = decode_source(arena, **source);
-    if (!s) return s.error();
-    seed.output_source = *s;
-  }
+  seed.output_source = *source;
   auto recipient = decode_lock_v0(arena, (*parts)[1]);
   if (!recipient) return recipient.error();
   auto intent = decode_timelock_v0(arena, (*parts)[2]);

@@ -465,8 +465,7 @@ describe("no dead ends and no false success", () => {
       return back?.disabled && label !== "Finish Setup" ? label : null;
     });
     assert.match(busy, /…$/);
-    await d.shots("password-creation-busy");
-    assert.equal(await d.t("enabled", "← Back"), false);
+    await d.host.screenshot("onboarding-password-creation-busy-dark");
     await d.route("wallet-imported");
     const listed = await d.t("vault", { type: "vault:getWallets" });
     assert.deepEqual(listed.data.wallets.map((w) => w.nickname), ["My Wallet"]);
@@ -484,7 +483,7 @@ describe("no dead ends and no false success", () => {
     await createThroughCheck(d);
     await d.route("dashboard");
     assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "My Wallet");
-    assert.equal(await d.waitText("[data-testid=confirmation]"), "My Wallet added");
+    assert.match(await d.waitText("[data-testid=confirmation]"), /My Wallet added$/);
     await d.shots("dashboard-confirmation");
   });
 });

@@ -150,6 +150,7 @@ class AppController {
       // An empty vault has nothing to show: the welcome screen creates or imports a wallet.
       if (walletState.wallets.length === 0) router.navigate("welcome");
       else if (!this.#applyHandoff()) router.navigate("dashboard");
+      this.confirm("Unlocked");
       return null;
     } catch (error) {
       console.error("[LockScreen] unlock failed:", error);

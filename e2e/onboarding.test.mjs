@@ -214,8 +214,9 @@ describe("create flow, second wallet, restart and lock screen", () => {
   test("a second wallet from wallet management skips the password and is named My Wallet 2", async () => {
     await d.t("click", "+", "button[aria-label='Manage wallets']");
     await d.route("wallet-management");
-    await d.host.screenshot("wallet-management-dark");
+    await d.shots("wallet-management");
     await d.t("click", "+ Add Wallet");
+    await d.shots("wallet-management-add");
     await d.t("click", "Create New Wallet");
     await d.route("create-wallet");
     assert.equal(await d.host.execute(() => document.querySelector("#wallet-name").value), "My Wallet 2");
@@ -387,7 +388,7 @@ describe("import flows", () => {
     assert.equal(await d.t("text", "#rename-name-clash"), "A wallet with this name already exists");
     assert.equal(await d.t("enabled", "Save"), false);
     await d.t("type", "#rename-name", "Cold Storage");
-    await d.host.screenshot("wallet-management-rename-dark");
+    await d.shots("wallet-management-rename");
     await d.t("click", "Save");
     await d.host.waitFor(() => !document.querySelector("[role=dialog]"));
     let listed = await d.t("vault", { type: "vault:getWallets" });
@@ -401,7 +402,7 @@ describe("import flows", () => {
     });
     assert.equal(await d.t("enabled", "Delete Wallet"), false);
     await d.t("type", "#delete-confirm", "cold storage");
-    await d.host.screenshot("wallet-management-delete-dark");
+    await d.shots("wallet-management-delete");
     await d.t("click", "Delete Wallet");
     await d.host.waitFor(() => !document.querySelector("[role=dialog]"));
     listed = await d.t("vault", { type: "vault:getWallets" });
@@ -500,12 +501,19 @@ describe("saving the recovery phrase through the host", () => {
   });
   after(async () => d?.host.quit());
 
-  const outcome = () => d.waitText("[data-testid=save-outcome]");
+  let last = null;
+  /** Answers the save dialog with `target` and waits for the page's new report. */
   async function save(target) {
     writeFileSync(answer, `${target}\n`);
-    await d.host.execute(() => document.querySelector("[data-testid=save-outcome]")?.remove());
     await d.t("click", "Save");
-    return outcome();
+    last = await d.host.waitFor(
+      (previous) => {
+        const text = document.querySelector("[data-testid=save-outcome]")?.textContent.trim();
+        return text && text !== previous ? text : null;
+      },
+      { args: [last] },
+    );
+    return last;
   }
 
   test("saved owner-only over an older file, cancelled, or failed: the page says which", async () => {

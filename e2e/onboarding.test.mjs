@@ -378,6 +378,20 @@ describe("import flows", () => {
     await d.route("wallet-management");
     const rows = await d.t("texts", ".list .name");
     assert.equal(rows[0], "Watch-Only Wallet");
+    // The dialog keeps the focus while open and gives it back to the row action that opened it.
+    await d.host.execute(() => document.querySelector("button[aria-label='Rename Cold']").focus());
+    await d.host.keys(Key.enter);
+    await d.host.waitFor(() => document.querySelector("[role=dialog]"));
+    for (let i = 0; i < 5; i++) {
+      await d.host.keys(Key.tab);
+      assert.ok(await d.host.execute(() => !!document.activeElement.closest("[role=dialog]")));
+    }
+    await d.host.keys("\uE00C"); // Escape
+    await d.host.waitFor(() => !document.querySelector("[role=dialog]"));
+    assert.equal(
+      await d.host.execute(() => document.activeElement.getAttribute("aria-label")),
+      "Rename Cold",
+    );
     await d.host.execute(() => {
       const row = [...document.querySelectorAll(".list li")].find((li) =>
         li.textContent.includes("Cold"),

@@ -15,6 +15,7 @@
 #include "main_window.hpp"
 #include "quillory/release_settings.hpp"
 #include "quillory/storage/wallet_storage.hpp"
+#include "update_service.hpp"
 
 namespace {
 
@@ -74,7 +75,9 @@ int main(int argc, char** argv) {
   StateRegistry state;
   state.manage(std::make_unique<quillory::storage::WalletStorage>());
   state.manage(std::make_unique<HardwareState>());
-  state.manage(std::make_unique<AppUpdates>());
+  auto& updates = state.manage(std::make_unique<AppUpdates>());
+  state.manage(make_update_service(updates, state.get<HardwareState>(),
+                                   std::vector<std::string>(argv, argv + argc)));
 
   Dispatcher dispatcher(post_to_main);
   register_host_commands(dispatcher, state);

@@ -23,9 +23,10 @@ const utf8 = (text: string) => new TextEncoder().encode(text);
 
 // Whether the memory holds the secret, or any 16-byte piece of it (so any copy of 31 bytes).
 function holds(memory: Buffer, secret: Uint8Array): boolean {
-  const pieces = [secret];
-  for (let at = 0; at + 16 <= secret.length; at += 16)
-    pieces.push(secret.subarray(at, at + 16));
+  const whole = Buffer.from(secret);
+  const pieces = [whole];
+  for (let at = 0; at + 16 <= whole.length; at += 16)
+    pieces.push(whole.subarray(at, at + 16));
   return pieces.some((piece) => memory.includes(piece));
 }
 

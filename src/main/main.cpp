@@ -9,6 +9,7 @@
 
 #include "app_description.hpp"
 #include "dispatcher.hpp"
+#include "handoff_link.hpp"
 #include "host_commands.hpp"
 #include "host_plugins.hpp"
 #include "host_state.hpp"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
 
   WindowOptions options;
   options.automation = has_flag(argc, argv, "--automation");
+  options.start_query = handoff_query(std::vector<std::string_view>(argv + 1, argv + argc));
   if (!gtk_init_check(&argc, &argv)) {
     std::cerr << "Unable to start Quillory\n";
     return 1;

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
 
 #include "app_description.hpp"
 #include "dispatcher.hpp"
@@ -14,6 +15,7 @@ namespace quillory::host {
 
 struct WindowOptions {
   bool automation = false;  // offer WebKit's automation session (WebDriver)
+  std::string start_query;  // "?…" of a handoff link the program was started with, or empty
 };
 
 // The one "main" window: a web view on the embedded interface. Closing is refused while an

@@ -34,6 +34,7 @@ CREATE TABLE IF NOT EXISTS txs(
   raw BLOB NOT NULL, received_at INTEGER NOT NULL, fee INTEGER NOT NULL DEFAULT 0,
   seq INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS txs_status ON txs(status, seq);
+CREATE INDEX IF NOT EXISTS txs_seq ON txs(seq);
 CREATE TABLE IF NOT EXISTS mints(
   seq INTEGER PRIMARY KEY AUTOINCREMENT, address TEXT NOT NULL, nicks INTEGER NOT NULL);
 )sql";
@@ -92,10 +93,10 @@ Result<std::string> single_key_first_name(const std::string& address) {
 
 class Ledger::Lookup : public NoteLookup {
  public:
-  Lookup(Database& db, const std::set<std::string>& reserved)
-      : find_(db.prepare(
-            "SELECT origin_page, assets, spent_tx FROM notes WHERE first=?1 AND last=?2")),
-        reserved_(reserved) {}
+  Lookup(Statement& find, const std::set<std::string>& reserved)
+      : find_(find), reserved_(reserved) {}
+  static constexpr const char* kFind =
+      "SELECT origin_page, assets, spent_tx FROM notes WHERE first=?1 AND last=?2";
 
   std::optional<LedgerNote> unspent(const chain::Name& name) const override {
     auto row = find(name);
@@ -117,7 +118,7 @@ class Ledger::Lookup : public NoteLookup {
     }
     return out;
   }
-  mutable Statement find_;
+  Statement& find_;
   const std::set<std::string>& reserved_;
 };
 
@@ -125,6 +126,12 @@ Ledger::Ledger(std::unique_ptr<Database> db, uint64_t activation_height)
     : db_(std::move(db)), activation_height_(activation_height) {}
 
 Ledger::~Ledger() = default;
+
+Statement& Ledger::statement(const char* sql) {
+  auto& slot = statements_[sql];
+  if (!slot) slot = std::make_unique<Statement>(db_->prepare(sql));
+  return *slot;
+}
 
 Result<std::unique_ptr<Ledger>> Ledger::open(const LedgerSettings& settings) {
   try {
@@ -153,7 +160,7 @@ Status Ledger::insert_note(chain::Arena& arena, const chain::NoteV1& note, bool 
                            const std::string& created_tx, const std::string& lock_root) {
   // The note's data values live in `arena`, so it is encoded there.
   const auto bytes = chain::jam(arena, chain::encode(arena, note));
-  auto insert = db_->prepare(
+  auto& insert = statement(
       "INSERT INTO notes(first, last, origin_page, assets, is_coinbase, note, lock_root, "
       "created_tx) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
   insert.bind(1, to_b58(note.name.first))
@@ -242,12 +249,13 @@ void Ledger::restore_mempool() {
     if (!decoded) continue;  // stored only after it decoded once; kept for the record
     auto submission = std::make_unique<Submission>(std::move(*decoded));
     for (const auto& entry : submission->tx.spends.items) reserved_.insert(name_key(entry.name));
-    waiting_.push_back({rows.text(0), std::move(submission), false});
+    auto outputs = transaction_outputs(*submission);
+    waiting_.push_back({rows.text(0), std::move(submission), std::move(outputs), false, 0});
   }
 }
 
 uint64_t Ledger::tip_height() {
-  auto q = db_->prepare("SELECT MAX(height) FROM blocks");
+  auto& q = statement("SELECT MAX(height) FROM blocks");
   uint64_t h = 0;
   if (q.step()) {
     h = q.u64(0);
@@ -292,7 +300,8 @@ constexpr const char* kTxColumns = "id, status, height, reason, raw, received_at
 }  // namespace
 
 std::optional<TxRecord> Ledger::transaction(const std::string& tx_id) {
-  auto q = db_->prepare(std::string("SELECT ") + kTxColumns + " FROM txs WHERE id=?1");
+  auto& q =
+      statement("SELECT id, status, height, reason, raw, received_at, fee FROM txs WHERE id=?1");
   q.bind(1, tx_id);
   if (!q.step()) return std::nullopt;
   auto r = read_tx(q);
@@ -337,11 +346,15 @@ SubmitOutcome Ledger::submit(std::span<const uint8_t> raw_tx_jam) {
   if (!decoded) return {false, "", decoded.message(), false};
   auto submission = std::make_unique<Submission>(std::move(*decoded));
   const std::string id = to_b58(submission->tx.id);
-  if (auto known = transaction(id); known && known->status != "refused") {
-    return {true, id, "", true};
+  auto& known = statement("SELECT status FROM txs WHERE id=?1");
+  known.bind(1, id);
+  if (known.step()) {
+    const bool waiting_or_mined = known.text(0) != "refused";
+    known.reset();
+    if (waiting_or_mined) return {true, id, "", true};
   }
   const ValidationContext context{tip_height() + 1, activation_height_, true, true};
-  Lookup lookup(*db_, reserved_);
+  Lookup lookup(statement(Lookup::kFind), reserved_);
   auto failures = check_structure(*submission);
   for (auto& f : check_context(*submission, lookup, context)) failures.push_back(std::move(f));
   const auto outputs = transaction_outputs(*submission);
@@ -354,18 +367,18 @@ SubmitOutcome Ledger::submit(std::span<const uint8_t> raw_tx_jam) {
     return {false, id, reason, false};
   }
   const auto fee = fee_figures(*submission, context);
-  db_->prepare(
-         "INSERT INTO txs(id, status, height, reason, raw, received_at, fee, seq) "
-         "VALUES(?1, 'mempool', NULL, '', ?2, ?3, ?4, (SELECT COALESCE(MAX(seq), 0) + 1 FROM txs)) "
-         "ON CONFLICT(id) DO UPDATE SET status='mempool', reason='', raw=?2, received_at=?3, "
-         "fee=?4")
+  statement(
+      "INSERT INTO txs(id, status, height, reason, raw, received_at, fee, seq) "
+      "VALUES(?1, 'mempool', NULL, '', ?2, ?3, ?4, (SELECT COALESCE(MAX(seq), 0) + 1 FROM txs)) "
+      "ON CONFLICT(id) DO UPDATE SET status='mempool', reason='', raw=?2, received_at=?3, "
+      "fee=?4")
       .bind(1, id)
       .bind(2, raw_tx_jam)
       .bind(3, now)
       .bind(4, fee ? fee->paid : 0)
       .run();
   for (const auto& entry : submission->tx.spends.items) reserved_.insert(name_key(entry.name));
-  waiting_.push_back({id, std::move(submission), true});
+  waiting_.push_back({id, std::move(submission), std::move(outputs), true, context.height});
   return {true, id, "", false};
 }
 
@@ -382,19 +395,24 @@ Status Ledger::faucet(const std::string& address, uint64_t nicks) {
 
 std::vector<RuleFailure> Ledger::include_transaction(const Waiting& waiting, uint64_t height) {
   const Submission& submission = *waiting.submission;
-  // Reservations are this transaction's own; what an earlier transaction of this block spent
-  // is already marked spent in the notes.
-  const ValidationContext context{height, activation_height_, false, !waiting.verified};
-  static const std::set<std::string> kNone;
-  Lookup lookup(*db_, kNone);
-  auto failures = waiting.verified ? std::vector<RuleFailure>{} : check_structure(submission);
-  for (auto& f : check_context(submission, lookup, context)) failures.push_back(std::move(f));
-  const auto outputs = transaction_outputs(submission);
-  for (auto& f : check_block(submission, outputs, lookup, context))
-    failures.push_back(std::move(f));
-  if (!failures.empty()) return failures;
+  // A transaction admitted for this very height was checked against this ledger then, and the
+  // notes it spends were reserved for it; one restored after a restart is checked afresh.
+  if (!waiting.verified || waiting.height != height) {
+    // Reservations are this transaction's own; what an earlier transaction of this block
+    // spent is already marked spent in the notes.
+    const ValidationContext context{height, activation_height_, false, !waiting.verified};
+    static const std::set<std::string> kNone;
+    Lookup lookup(statement(Lookup::kFind), kNone);
+    auto failures = waiting.verified ? std::vector<RuleFailure>{} : check_structure(submission);
+    for (auto& f : check_context(submission, lookup, context)) failures.push_back(std::move(f));
+    for (auto& f : check_block(submission, waiting.outputs, lookup, context)) {
+      failures.push_back(std::move(f));
+    }
+    if (!failures.empty()) return failures;
+  }
+  const auto& outputs = waiting.outputs;
 
-  auto spend = db_->prepare(
+  auto& spend = statement(
       "UPDATE notes SET spent_tx=?1, spent_height=?2 WHERE first=?3 AND last=?4 AND spent_tx=''");
   for (const auto& entry : submission.tx.spends.items) {
     spend.bind(1, waiting.id)
@@ -402,6 +420,9 @@ std::vector<RuleFailure> Ledger::include_transaction(const Waiting& waiting, uin
         .bind(3, to_b58(entry.name.first))
         .bind(4, to_b58(entry.name.last))
         .run();
+    if (db_->changes() != 1) {
+      return {{"input", "v1-input-missing", "the note " + name_key(entry.name) + " is spent"}};
+    }
   }
   auto& arena = *submission.arena;
   for (const auto& output : outputs) {
@@ -416,7 +437,7 @@ std::vector<RuleFailure> Ledger::include_transaction(const Waiting& waiting, uin
       return {{"output", "v1-output-already-exists", stored.message()}};
     }
   }
-  db_->prepare("UPDATE txs SET status='block', height=?2 WHERE id=?1")
+  statement("UPDATE txs SET status='block', height=?2 WHERE id=?1")
       .bind(1, waiting.id)
       .bind(2, height)
       .run();
@@ -522,20 +543,21 @@ std::vector<TxRecord> Ledger::transactions_touching(const std::vector<std::strin
   return out;
 }
 
-std::vector<NoteRow> Ledger::inputs_of(const std::string& tx_id) {
+std::vector<NoteRow> Ledger::notes_where(const char* column, const std::string& tx_id) {
   std::vector<NoteRow> out;
-  auto q = db_->prepare(std::string("SELECT ") + kNoteColumns + " FROM notes WHERE spent_tx=?1");
+  auto q =
+      db_->prepare(std::string("SELECT ") + kNoteColumns + " FROM notes WHERE " + column + "=?1");
   q.bind(1, tx_id);
   while (q.step()) out.push_back(read_note(q));
   return out;
 }
 
+std::vector<NoteRow> Ledger::inputs_of(const std::string& tx_id) {
+  return notes_where("spent_tx", tx_id);
+}
+
 std::vector<NoteRow> Ledger::outputs_of(const std::string& tx_id) {
-  std::vector<NoteRow> out;
-  auto q = db_->prepare(std::string("SELECT ") + kNoteColumns + " FROM notes WHERE created_tx=?1");
-  q.bind(1, tx_id);
-  while (q.step()) out.push_back(read_note(q));
-  return out;
+  return notes_where("created_tx", tx_id);
 }
 
 Ledger::Totals Ledger::totals() {

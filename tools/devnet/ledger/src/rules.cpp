@@ -189,8 +189,9 @@ void check_balance(const chain::SpendV1& spend, const LedgerNote& note, const st
                             " nicks, the note holds " + std::to_string(note.assets)));
 }
 
-void check_note_data_size(const Submission& submission, std::vector<RuleFailure>& out) {
-  for (const auto& output : transaction_outputs(submission)) {
+void check_note_data_size(const Submission& submission, std::span<const OutputNote> outputs,
+                          std::vector<RuleFailure>& out) {
+  for (const auto& output : outputs) {
     uint64_t words = 1;
     for (const auto& entry : output.note_data) {
       auto w = chain::word_count(*submission.arena, entry.value);
@@ -299,7 +300,6 @@ std::vector<RuleFailure> check_context(const Submission& submission, const NoteL
     check_condition(arena, *v1, *note, context, where, out);
     check_balance(*v1, *note, where, out);
   }
-  check_note_data_size(submission, out);
   return out;
 }
 
@@ -314,6 +314,7 @@ std::vector<RuleFailure> check_block(const Submission& submission,
                                      std::span<const OutputNote> outputs, const NoteLookup& notes,
                                      const ValidationContext& context) {
   std::vector<RuleFailure> out;
+  check_note_data_size(submission, outputs, out);
   auto fee = fee_figures(submission, context);
   if (!fee) {
     out.push_back(failure("fee", "v1-insufficient-fee", fee.message()));

@@ -100,8 +100,11 @@ Database::Database(const std::string& path) {
     throw SqliteError("open " + path + ": " + message);
   }
   sqlite3_busy_timeout(db_, 5000);
-  // WAL with full syncs at commit: a block is either wholly on disk or not there at all.
-  exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+  // WAL: a commit is one append to the log, so a block is either wholly there or not at all,
+  // whenever the process is killed. NORMAL syncs the log at checkpoints rather than at every
+  // commit: a killed process loses nothing committed; only a crash of the machine itself may
+  // take back the last commits (never half of one).
+  exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
 }
 
 Database::~Database() { sqlite3_close(db_); }

@@ -285,6 +285,17 @@ std::optional<std::string> request_message(const std::string& body) {
   return std::nullopt;
 }
 
+// The request message of an authenticated gRPC-web call, or the answer that refuses it.
+template <class Message>
+std::optional<HttpResponse> read_call(const HttpRequest& request, bool authorised, Message& call) {
+  if (!authorised) return json_error(401, "invalid or expired API key");
+  auto message = request_message(request.body);
+  if (!message || !call.ParseFromString(*message)) {
+    return grpc_web("", 13, "failed to decode the request message");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<std::vector<uint8_t>> raw_tx_jam_from(const pb2::RawTransaction& raw) {
@@ -296,12 +307,8 @@ Result<std::vector<uint8_t>> raw_tx_jam_from(const pb2::RawTransaction& raw) {
 }
 
 HttpResponse Service::grpc_send(const HttpRequest& request) {
-  if (!account_of(request)) return json_error(401, "invalid or expired API key");
   api::WalletSendTransactionRequest call;
-  auto message = request_message(request.body);
-  if (!message || !call.ParseFromString(*message)) {
-    return grpc_web("", 13, "failed to decode the request message");
-  }
+  if (auto refused = read_call(request, account_of(request).has_value(), call)) return *refused;
   api::WalletSendTransactionResponse response;
   auto refuse = [&](const std::string& text) {
     response.mutable_error()->set_code(pb1::ERROR_CODE_INVALID_REQUEST);
@@ -330,12 +337,8 @@ HttpResponse Service::grpc_send(const HttpRequest& request) {
 }
 
 HttpResponse Service::grpc_accepted(const HttpRequest& request) {
-  if (!account_of(request)) return json_error(401, "invalid or expired API key");
   api::TransactionAcceptedRequest call;
-  auto message = request_message(request.body);
-  if (!message || !call.ParseFromString(*message)) {
-    return grpc_web("", 13, "failed to decode the request message");
-  }
+  if (auto refused = read_call(request, account_of(request).has_value(), call)) return *refused;
   api::TransactionAcceptedResponse response;
   if (!call.has_tx_id() || call.tx_id().hash().empty()) {
     response.mutable_error()->set_code(pb1::ERROR_CODE_INVALID_REQUEST);

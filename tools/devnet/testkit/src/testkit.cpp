@@ -110,15 +110,23 @@ Result<chain::SpendEntry> build_spend(chain::Arena& arena, const SpendPlan& plan
 
 }  // namespace
 
-Result<BuiltTx> build(std::span<const SpendPlan> spends, const BuildOptions& options) {
-  chain::Arena arena;
+namespace {
+
+Result<chain::Spends> build_spends(chain::Arena& arena, std::span<const SpendPlan> spends) {
   std::vector<chain::SpendEntry> entries;
   for (const auto& plan : spends) {
     auto entry = build_spend(arena, plan);
     if (!entry) return entry.error();
     entries.push_back(std::move(*entry));
   }
-  auto spend_map = chain::make_spends(arena, std::move(entries));
+  return chain::make_spends(arena, std::move(entries));
+}
+
+}  // namespace
+
+Result<BuiltTx> build(std::span<const SpendPlan> spends, const BuildOptions& options) {
+  chain::Arena arena;
+  auto spend_map = build_spends(arena, spends);
   if (!spend_map) return spend_map.error();
   chain::RawTransactionV1 tx{chain::transaction_id(arena, *spend_map), std::move(*spend_map)};
   if (options.carried_id) tx.id = *options.carried_id;
@@ -127,13 +135,7 @@ Result<BuiltTx> build(std::span<const SpendPlan> spends, const BuildOptions& opt
 
 Result<uint64_t> minimum_fee(std::span<const SpendPlan> spends) {
   chain::Arena arena;
-  std::vector<chain::SpendEntry> entries;
-  for (const auto& plan : spends) {
-    auto entry = build_spend(arena, plan);
-    if (!entry) return entry.error();
-    entries.push_back(std::move(*entry));
-  }
-  auto spend_map = chain::make_spends(arena, std::move(entries));
+  auto spend_map = build_spends(arena, spends);
   if (!spend_map) return spend_map.error();
   auto words = chain::count_words(arena, *spend_map, std::nullopt);
   if (!words) return words.error();

@@ -121,7 +121,9 @@ class Ledger {
   struct Waiting {
     std::string id;
     std::unique_ptr<Submission> submission;
-    bool verified = false;  // signatures checked in this run
+    std::vector<OutputNote> outputs;
+    bool verified = false;  // checked in this run, signatures included
+    uint64_t height = 0;    // the block height it was checked for
   };
   void create_schema();
   Status make_genesis(const LedgerSettings& settings);
@@ -131,8 +133,15 @@ class Ledger {
                       const std::string& reason, int64_t now);
   std::vector<RuleFailure> include_transaction(const Waiting& waiting, uint64_t height);
   void restore_mempool();
+  // Notes whose `column` (a fixed column name, never outside text) holds the transaction id.
+  std::vector<NoteRow> notes_where(const char* column, const std::string& tx_id);
+
+  // Statements of the hot paths, prepared once (keyed by their literal; after db_, so that
+  // they are finalized before the connection closes).
+  Statement& statement(const char* sql);
 
   std::unique_ptr<Database> db_;
+  std::map<const char*, std::unique_ptr<Statement>> statements_;
   uint64_t activation_height_ = 0;
   // Decoded and checked transactions waiting for a block, in arrival order. Their signatures
   // were verified at admission and do not depend on the height, so a block re-checks only

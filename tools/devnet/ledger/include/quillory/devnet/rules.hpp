@@ -76,11 +76,11 @@ struct ValidationContext {
 
 // Rules that depend only on the transaction: the id, every signature entry of every spend.
 std::vector<RuleFailure> check_structure(const Submission& submission);
-// Rules that need the ledger and the height: inputs, lock proofs, spend conditions, balance,
-// note-data size.
+// Rules that need the ledger and the height: inputs, lock proofs, spend conditions, balance.
 std::vector<RuleFailure> check_context(const Submission& submission, const NoteLookup& notes,
                                        const ValidationContext& context);
-// Rules that only block processing applies: the minimum fee, output sources, output names.
+// Rules over the outputs, and those only block processing applies: note-data size, the
+// minimum fee, output sources, output names.
 std::vector<RuleFailure> check_block(const Submission& submission,
                                      std::span<const OutputNote> outputs, const NoteLookup& notes,
                                      const ValidationContext& context);

@@ -93,6 +93,11 @@ TEST_F(LedgerTest, KillDuringBlockProductionLosesNoCommittedBlock) {
     EXPECT_EQ(q.u64(1), q.u64(2)) << "block " << q.u64(0) << " is not whole";
   }
   EXPECT_EQ(ledger_->notes_of(alice.address).size() % 10, 0u);
+  auto orphans = ledger_->database().prepare(
+      "SELECT COUNT(*) FROM notes WHERE origin_page > (SELECT MAX(height) FROM blocks)");
+  ASSERT_TRUE(orphans.step());
+  EXPECT_EQ(orphans.integer(0), 0) << "notes of a block that was never committed";
+  orphans.reset();
 }
 
 }  // namespace

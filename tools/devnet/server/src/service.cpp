@@ -148,7 +148,10 @@ HttpResponse Service::mine_endpoint(const HttpRequest& request) {
   uint64_t count = 1;
   if (!request.body.empty()) {
     auto body = parse_json(request.body);
-    if (!body || !body->is_object()) return json_error(400, "expected {\"count\": n} or no body");
+    if (!body || !body->is_object() ||
+        (body->contains("count") && !(*body)["count"].is_number_unsigned())) {
+      return json_error(400, "expected {\"count\": n} or no body");
+    }
     count = body->value("count", uint64_t{1});
     if (count == 0 || count > 1000) return json_error(400, "count must be 1 to 1000");
   }
@@ -215,20 +218,28 @@ HttpResponse Service::status() {
 HttpResponse Service::set_knobs(const HttpRequest& request) {
   auto body = parse_json(request.body);
   if (!body || !body->is_object()) return json_error(400, "expected a JSON object");
-  if (body->contains("latencyMs")) knobs_.latency_ms = (*body)["latencyMs"].get<unsigned>();
-  if (body->contains("timeoutMs")) knobs_.timeout_ms = (*body)["timeoutMs"].get<unsigned>();
-  if (body->contains("fail")) {
-    const auto& fail = (*body)["fail"];
+  try {
+    return apply_knobs(*body);
+  } catch (const json::exception& e) {
+    return json_error(400, std::string("invalid knob value: ") + e.what());
+  }
+}
+
+HttpResponse Service::apply_knobs(const json& body) {
+  if (body.contains("latencyMs")) knobs_.latency_ms = body.at("latencyMs").get<unsigned>();
+  if (body.contains("timeoutMs")) knobs_.timeout_ms = body.at("timeoutMs").get<unsigned>();
+  if (body.contains("fail")) {
+    const auto& fail = body.at("fail");
     const std::string mode = fail.is_string() ? fail.get<std::string>() : "";
     static const std::set<std::string> kModes = {"", "500", "502", "401", "timeout", "malformed"};
     if (!kModes.contains(mode)) {
       return json_error(400, "fail must be one of 500, 502, 401, timeout, malformed or null");
     }
     knobs_.fail = mode;
-    knobs_.fail_count = body->value("count", -1);
+    knobs_.fail_count = body.value("count", -1);
   }
-  if (body->contains("price")) {
-    const auto& price = (*body)["price"];
+  if (body.contains("price")) {
+    const auto& price = body.at("price");
     if (price.is_number()) {
       settings_.price = price.get<double>();
     } else {

@@ -55,6 +55,7 @@ class Service {
   HttpResponse tx_status(const std::string& id);
   HttpResponse status();
   HttpResponse set_knobs(const HttpRequest& request);
+  HttpResponse apply_knobs(const nlohmann::json& body);
 
   // JSON-RPC.
   HttpResponse rpc(const HttpRequest& request, int version);

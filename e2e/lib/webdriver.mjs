@@ -39,7 +39,7 @@ export function walletFile(profile) {
 }
 
 export class HostSession {
-  static async start(profile, { extraEnv = {} } = {}) {
+  static async start(profile, { extraEnv = {}, args = [] } = {}) {
     if (!process.env.DISPLAY) throw new Error("DISPLAY is not set: run the suite via scripts/e2e.sh");
     const port = await freePort();
     const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
@@ -56,7 +56,7 @@ export class HostSession {
     const created = await session.#command("POST", "/session", {
       capabilities: {
         alwaysMatch: {
-          "webkitgtk:browserOptions": { binary: hostBinary, args: ["--automation"] },
+          "webkitgtk:browserOptions": { binary: hostBinary, args: ["--automation", ...args] },
         },
       },
     });

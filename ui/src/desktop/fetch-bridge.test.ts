@@ -5,7 +5,12 @@ import { setHostChannel } from "./invoke";
 type Call = { command: string; args: Record<string, unknown> };
 
 // A scripted host: answers each bridge operation the way the real one does.
-function scriptedHost(status: number, chunks: number[][]) {
+function scriptedHost(
+  status: number,
+  chunks: number[][],
+  statusText = "X",
+  onRead: () => void = () => {},
+) {
   const calls: Call[] = [];
   let next = 0;
   setHostChannel(async (command, args) => {
@@ -16,12 +21,13 @@ function scriptedHost(status: number, chunks: number[][]) {
       case "plugin:http|fetch_send":
         return {
           status,
-          statusText: "X",
+          statusText,
           url: "https://p.example/a",
           headers: [["location", "/b"]],
           rid: 9,
         };
       case "plugin:http|fetch_read_body":
+        onRead();
         return next < chunks.length ? [...chunks[next++]!, 0] : [1];
       default:
         return null;
@@ -65,8 +71,14 @@ describe("bridgedFetch", () => {
     expect(await response.text()).toBe("hello");
   });
 
-  it.each([101, 204, 205, 304])(
-    "status %i has no body and reads nothing",
+  const released = (calls: Call[]) =>
+    calls.filter(
+      (c) =>
+        c.command === "plugin:http|fetch_cancel_body" && c.args["rid"] === 9,
+    ).length;
+
+  it.each([101, 103, 204, 205, 304])(
+    "status %i has no body: reads nothing and releases the host's stream",
     async (status) => {
       const calls = scriptedHost(status, [[1]]);
       const response = await bridgedFetch(new Request("https://p.example/a"));
@@ -75,8 +87,50 @@ describe("bridgedFetch", () => {
       expect(
         calls.some((c) => c.command === "plugin:http|fetch_read_body"),
       ).toBe(false);
+      expect(released(calls)).toBe(1);
     },
   );
+
+  it("releases the body when the answer cannot be turned into a Response", async () => {
+    const calls = scriptedHost(200, [[1]], "bad\nreason");
+    await expect(
+      bridgedFetch(new Request("https://p.example/a")),
+    ).rejects.toThrow();
+    expect(released(calls)).toBe(1);
+  });
+
+  it("an abort while the body is read fails the read and releases the body", async () => {
+    const controller = new AbortController();
+    const calls = scriptedHost(200, [[104], [105]], "X", () => {
+      if (calls.filter((c) => c.command.endsWith("read_body")).length === 2)
+        controller.abort();
+    });
+    const response = await bridgedFetch(
+      new Request("https://p.example/a", { signal: controller.signal }),
+    );
+    await expect(response.text()).rejects.toThrow("Request cancelled");
+    expect(released(calls)).toBeGreaterThanOrEqual(1);
+  });
+
+  it("an abort right after the head releases the body unread", async () => {
+    const controller = new AbortController();
+    const calls: Call[] = [];
+    setHostChannel(async (command, args) => {
+      calls.push({ command, args });
+      if (command === "plugin:http|fetch") return 3;
+      if (command === "plugin:http|fetch_send") {
+        controller.abort();
+        return { status: 200, statusText: "OK", url: "", headers: [], rid: 9 };
+      }
+      return null;
+    });
+    await expect(
+      bridgedFetch(
+        new Request("https://p.example/a", { signal: controller.signal }),
+      ),
+    ).rejects.toThrow("Request cancelled");
+    expect(released(calls)).toBe(1);
+  });
 
   it("cancels through the host and fails with 'Request cancelled'", async () => {
     const controller = new AbortController();

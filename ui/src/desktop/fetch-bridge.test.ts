@@ -5,12 +5,13 @@ import { setHostChannel } from "./invoke";
 type Call = { command: string; args: Record<string, unknown> };
 
 // A scripted host: answers each bridge operation the way the real one does.
-function scriptedHost(
-  status: number,
-  chunks: number[][],
-  statusText = "X",
-  onRead: () => void = () => {},
-) {
+interface Script {
+  statusText?: string;
+  onSend?: () => void;
+  onRead?: () => void;
+}
+
+function scriptedHost(status: number, chunks: number[][], script: Script = {}) {
   const calls: Call[] = [];
   let next = 0;
   setHostChannel(async (command, args) => {
@@ -19,15 +20,16 @@ function scriptedHost(
       case "plugin:http|fetch":
         return 7;
       case "plugin:http|fetch_send":
+        script.onSend?.();
         return {
           status,
-          statusText,
+          statusText: script.statusText ?? "X",
           url: "https://p.example/a",
           headers: [["location", "/b"]],
           rid: 9,
         };
       case "plugin:http|fetch_read_body":
-        onRead();
+        script.onRead?.();
         return next < chunks.length ? [...chunks[next++]!, 0] : [1];
       default:
         return null;
@@ -92,7 +94,9 @@ describe("bridgedFetch", () => {
   );
 
   it("releases the body when the answer cannot be turned into a Response", async () => {
-    const calls = scriptedHost(200, [[1]], "bad\nreason");
+    const calls = scriptedHost(200, [[1]], {
+      statusText: "bad\nreason",
+    });
     await expect(
       bridgedFetch(new Request("https://p.example/a")),
     ).rejects.toThrow();
@@ -101,9 +105,11 @@ describe("bridgedFetch", () => {
 
   it("an abort while the body is read fails the read and releases the body", async () => {
     const controller = new AbortController();
-    const calls = scriptedHost(200, [[104], [105]], "X", () => {
-      if (calls.filter((c) => c.command.endsWith("read_body")).length === 2)
-        controller.abort();
+    const calls = scriptedHost(200, [[104], [105]], {
+      onRead: () => {
+        if (calls.filter((c) => c.command.endsWith("read_body")).length === 2)
+          controller.abort();
+      },
     });
     const response = await bridgedFetch(
       new Request("https://p.example/a", { signal: controller.signal }),
@@ -114,15 +120,8 @@ describe("bridgedFetch", () => {
 
   it("an abort right after the head releases the body unread", async () => {
     const controller = new AbortController();
-    const calls: Call[] = [];
-    setHostChannel(async (command, args) => {
-      calls.push({ command, args });
-      if (command === "plugin:http|fetch") return 3;
-      if (command === "plugin:http|fetch_send") {
-        controller.abort();
-        return { status: 200, statusText: "OK", url: "", headers: [], rid: 9 };
-      }
-      return null;
+    const calls = scriptedHost(200, [], {
+      onSend: () => controller.abort(),
     });
     await expect(
       bridgedFetch(

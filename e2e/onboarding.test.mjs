@@ -2,10 +2,10 @@
 // onboarding screen in both themes (build/e2e-screenshots/).
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { HostSession, makeProfile, repoRoot, walletFile } from "./lib/webdriver.mjs";
+import { HostSession, Key, makeProfile, repoRoot, walletFile } from "./lib/webdriver.mjs";
 
 const PASSWORD = "Quillory1";
 
@@ -107,8 +107,8 @@ class Driver {
   }
 }
 
-async function start(profile) {
-  const host = await HostSession.start(profile);
+async function start(profile, options) {
+  const host = await HostSession.start(profile, options);
   const d = new Driver(host);
   await host.waitFor(() => document.querySelector("[data-testid=app]")?.dataset.route);
   await d.helpers();
@@ -214,8 +214,9 @@ describe("create flow, second wallet, restart and lock screen", () => {
   test("a second wallet from wallet management skips the password and is named My Wallet 2", async () => {
     await d.t("click", "+", "button[aria-label='Manage wallets']");
     await d.route("wallet-management");
-    await d.host.screenshot("wallet-management-dark");
+    await d.shots("wallet-management");
     await d.t("click", "+ Add Wallet");
+    await d.shots("wallet-management-add");
     await d.t("click", "Create New Wallet");
     await d.route("create-wallet");
     assert.equal(await d.host.execute(() => document.querySelector("#wallet-name").value), "My Wallet 2");
@@ -327,6 +328,28 @@ describe("import flows", () => {
     assert.deepEqual(names, ["My Wallet", "Cold"]);
   });
 
+  test("importing a phrase the vault holds shows the vault's reason and keeps the phrase", async () => {
+    const exported = await d.t("vault", { type: "vault:exportWallet", nickname: "My Wallet" });
+    const phrase = exported.data.wallet.seedphrase.join(" ");
+    await d.t("click", "+", "button[aria-label='Manage wallets']");
+    await d.route("wallet-management");
+    await d.t("click", "+ Add Wallet");
+    await d.t("click", "Import Wallet");
+    await d.route("import-wallet");
+    await d.t("type", "#import-name", "Twice");
+    await d.t("type", "#import-key", phrase);
+    await d.t("click", "Import Wallet");
+    assert.equal(
+      await d.waitText("[role=alert]"),
+      "Failed to save wallet to vault: wallet My Wallet already uses that private key",
+    );
+    assert.equal(await d.host.execute(() => document.querySelector("#import-key").value), phrase);
+    assert.deepEqual(await d.host.execute(() => window.__t.alerts), []);
+    await d.shots("import-wallet-vault-refusal");
+    await d.t("click", "← Back");
+    await d.route("wallet-management");
+  });
+
   test("watch-only: an empty address is refused; an address is added once", async () => {
     await d.t("click", "+", "button[aria-label='Manage wallets']");
     await d.t("click", "+ Add Wallet");
@@ -336,7 +359,16 @@ describe("import flows", () => {
     assert.equal(await d.t("text", "[role=alert]"), "Please enter an address to watch");
     await d.shots("import-watch-only");
     const address = stored(profile).walletState.wallets[0].addresses[0];
-    await d.t("type", "#watch-address", address + "x");
+    for (const text of [address + "x", "1" + address, "not an address"]) {
+      await d.t("type", "#watch-address", text);
+      await d.t("click", "Watch Address");
+      assert.equal(await d.waitText("#watch-error"), "Invalid address format");
+      assert.equal(await d.t("route"), "import-watch-only");
+    }
+    await d.shots("import-watch-only-invalid");
+    const other = await d.t("vault", { type: "vault:generateKey" });
+    const checked = await d.t("vault", { type: "vault:validateKey", key: other.data.mnemonic.join(" ") });
+    await d.t("type", "#watch-address", checked.data.address);
     await d.t("click", "Watch Address");
     await d.route("dashboard");
     assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "Watch-Only Wallet");
@@ -346,6 +378,20 @@ describe("import flows", () => {
     await d.route("wallet-management");
     const rows = await d.t("texts", ".list .name");
     assert.equal(rows[0], "Watch-Only Wallet");
+    // The dialog keeps the focus while open and gives it back to the row action that opened it.
+    await d.host.execute(() => document.querySelector("button[aria-label='Rename Cold']").focus());
+    await d.host.keys(Key.enter);
+    await d.host.waitFor(() => document.querySelector("[role=dialog]"));
+    for (let i = 0; i < 5; i++) {
+      await d.host.keys(Key.tab);
+      assert.ok(await d.host.execute(() => !!document.activeElement.closest("[role=dialog]")));
+    }
+    await d.host.keys("\uE00C"); // Escape
+    await d.host.waitFor(() => !document.querySelector("[role=dialog]"));
+    assert.equal(
+      await d.host.execute(() => document.activeElement.getAttribute("aria-label")),
+      "Rename Cold",
+    );
     await d.host.execute(() => {
       const row = [...document.querySelectorAll(".list li")].find((li) =>
         li.textContent.includes("Cold"),
@@ -356,7 +402,7 @@ describe("import flows", () => {
     assert.equal(await d.t("text", "#rename-name-clash"), "A wallet with this name already exists");
     assert.equal(await d.t("enabled", "Save"), false);
     await d.t("type", "#rename-name", "Cold Storage");
-    await d.host.screenshot("wallet-management-rename-dark");
+    await d.shots("wallet-management-rename");
     await d.t("click", "Save");
     await d.host.waitFor(() => !document.querySelector("[role=dialog]"));
     let listed = await d.t("vault", { type: "vault:getWallets" });
@@ -370,7 +416,7 @@ describe("import flows", () => {
     });
     assert.equal(await d.t("enabled", "Delete Wallet"), false);
     await d.t("type", "#delete-confirm", "cold storage");
-    await d.host.screenshot("wallet-management-delete-dark");
+    await d.shots("wallet-management-delete");
     await d.t("click", "Delete Wallet");
     await d.host.waitFor(() => !document.querySelector("[role=dialog]"));
     listed = await d.t("vault", { type: "vault:getWallets" });
@@ -404,5 +450,183 @@ describe("import flows", () => {
     const listed = await d.t("vault", { type: "vault:getWallets" });
     const imported = listed.data.wallets.find((w) => w.nickname === "From File");
     assert.equal(offered, imported.publicKey);
+  });
+});
+
+describe("no dead ends and no false success", () => {
+  const profile = makeProfile("onboarding-edges");
+  let d;
+  before(async () => {
+    d = await start(profile);
+  });
+  after(async () => d?.host.quit());
+
+  test("Back is disabled while the vault is made; the import then holds its wallet", async () => {
+    await d.route("welcome");
+    await d.t("click", "Import Wallet");
+    await d.route("import-wallet");
+    const generated = await d.t("vault", { type: "vault:generateKey" });
+    await d.t("type", "#import-key", generated.data.mnemonic.join(" "));
+    await d.t("click", "Import Wallet");
+    await d.route("password-creation-import");
+    await d.t("type", "#password", PASSWORD);
+    await d.t("type", "#password-confirm", PASSWORD);
+    await d.t("check", ".agree input");
+    await d.t("click", "Finish Setup");
+    // Making the vault takes seconds (Argon2id): the screen says what it does and cannot be left.
+    const busy = await d.host.waitFor(() => {
+      const back = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "← Back");
+      const label = document.querySelector("button[type=submit]")?.textContent.trim();
+      return back?.disabled && label !== "Finish Setup" ? label : null;
+    });
+    assert.match(busy, /…$/);
+    await d.host.screenshot("onboarding-password-creation-busy-dark");
+    await d.route("wallet-imported");
+    const listed = await d.t("vault", { type: "vault:getWallets" });
+    assert.deepEqual(listed.data.wallets.map((w) => w.nickname), ["My Wallet"]);
+    await d.route("dashboard");
+  });
+
+  test("an unlock of a vault without wallets opens welcome, and creating from there needs no password", async () => {
+    await d.t("vault", { type: "vault:deleteWallet", nickname: "My Wallet" });
+    await d.t("click", "Lock wallet");
+    await d.route("lock-screen");
+    await d.t("type", "#unlock-password", PASSWORD);
+    await d.t("click", "Unlock");
+    await d.route("welcome");
+    await d.t("click", "Create New Wallet");
+    await createThroughCheck(d);
+    await d.route("dashboard");
+    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "My Wallet");
+    assert.match(await d.waitText("[data-testid=confirmation]"), /My Wallet added$/);
+    await d.shots("dashboard-confirmation");
+  });
+});
+
+describe("saving the recovery phrase through the host", () => {
+  const profile = makeProfile("onboarding-save");
+  const answer = join(profile.base, "save-answer");
+  const folder = join(profile.base, "saved");
+  mkdirSync(folder);
+  let d;
+  before(async () => {
+    writeFileSync(answer, "cancel\n");
+    d = await start(profile, { extraEnv: { QUILLORY_AUTOMATION_SAVE_ANSWER: answer } });
+  });
+  after(async () => d?.host.quit());
+
+  let last = null;
+  /** Answers the save dialog with `target` and waits for the page's new report. */
+  async function save(target) {
+    writeFileSync(answer, `${target}\n`);
+    await d.t("click", "Save");
+    last = await d.host.waitFor(
+      (previous) => {
+        const text = document.querySelector("[data-testid=save-outcome]")?.textContent.trim();
+        return text && text !== previous ? text : null;
+      },
+      { args: [last] },
+    );
+    return last;
+  }
+
+  test("saved owner-only over an older file, cancelled, or failed: the page says which", async () => {
+    await d.route("welcome");
+    await d.t("click", "Create New Wallet");
+    await d.t("click", "Generate Wallet");
+    await d.route("seed-phrase");
+    const words = await d.t("texts", "ol.words li .mono");
+    const target = join(folder, "quillory-seed-phrase.txt");
+    writeFileSync(target, "an older file");
+
+    assert.equal(await save(target), "Saved");
+    assert.equal(readFileSync(target, "utf8"), words.join(" "));
+    assert.equal(statSync(target).mode & 0o777, 0o600);
+    await d.shots("seed-phrase-saved");
+
+    assert.equal(await save("cancel"), "Not saved");
+    assert.match(await save(join(folder, "missing", "phrase.txt")), /^Unable to save the file: /);
+    await d.shots("seed-phrase-save-failed");
+    assert.equal(readFileSync(target, "utf8"), words.join(" "));
+    assert.deepEqual(
+      execFileSync("ls", ["-A", folder]).toString().trim().split("\n"),
+      ["quillory-seed-phrase.txt"],
+    );
+  });
+});
+
+describe("keyboard only", () => {
+  const profile = makeProfile("onboarding-keyboard");
+  let d;
+  before(async () => {
+    d = await start(profile);
+  });
+  after(async () => d?.host.quit());
+
+  const focused = () =>
+    d.host.execute(() => {
+      const el = document.activeElement;
+      return el ? el.id || el.textContent.trim() || el.tagName : null;
+    });
+  /** Tabs forward until the focused element's id or text is `name`. */
+  async function tabTo(name) {
+    for (let i = 0; i < 25; i++) {
+      if ((await focused()) === name) return;
+      await d.host.keys(Key.tab);
+    }
+    throw new Error(`Tab never reached ${name}; focus is on ${await focused()}`);
+  }
+  async function press(name, key = Key.enter) {
+    await tabTo(name);
+    await d.host.keys(key);
+  }
+  async function typeInto(id, text) {
+    await tabTo(id);
+    await d.host.typeActive(text);
+  }
+  async function passwords() {
+    await typeInto("password", PASSWORD);
+    await typeInto("password-confirm", PASSWORD);
+    await press("agree", Key.space);
+    await press("Finish Setup");
+  }
+
+  test("create, lock and unlock, then import, reach the dashboard without the mouse", async () => {
+    await d.route("welcome");
+    assert.equal(await focused(), "welcome-title", "the new screen's heading has the focus");
+    await press("Create New Wallet");
+    await d.route("create-wallet");
+    await tabTo("wallet-name");
+    await d.host.keys(Key.enter);
+    await d.route("seed-phrase");
+    const words = await d.t("texts", "ol.words li .mono");
+    await press("I've Written It Down");
+    await d.route("confirm-seed");
+    const n = Number(/#(\d+)/.exec(await d.t("text", "legend"))[1]);
+    await press(words[n - 1]);
+    await press("Continue");
+    await d.route("password-creation");
+    await passwords();
+    await d.route("dashboard", 30000);
+
+    await d.host.keys([Key.control, Key.shift, "l"]);
+    await d.route("lock-screen");
+    assert.equal(await focused(), "unlock-password");
+    await d.host.typeActive(PASSWORD);
+    await d.host.keys(Key.enter);
+    await d.route("dashboard", 30000);
+
+    // The import flow of a second, fresh start.
+    await d.host.quit();
+    d = await start(makeProfile("onboarding-keyboard-import"));
+    await d.route("welcome");
+    await press("Import Wallet");
+    await d.route("import-wallet");
+    await typeInto("import-key", words.join(" "));
+    await d.host.keys(Key.enter);
+    await d.route("password-creation-import");
+    await passwords();
+    await d.route("dashboard", 30000);
+    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "My Wallet");
   });
 });

@@ -11,6 +11,9 @@ export const repoRoot = resolve(import.meta.dirname, "../..");
 export const hostBinary = join(repoRoot, "build/bin/quillory");
 export const screenshotDir = join(repoRoot, "build/e2e-screenshots");
 
+/** WebDriver's codes of the keys the keyboard-only runs press. */
+export const Key = { tab: "\uE004", enter: "\uE007", space: "\uE00D", shift: "\uE008", control: "\uE009" };
+
 async function freePort() {
   return new Promise((done, failed) => {
     const server = createServer();
@@ -135,6 +138,26 @@ export class HostSession {
       value: selector,
     });
     const id = Object.values(found)[0];
+    await this.#command("POST", this.#session(`/element/${id}/value`), { text });
+  }
+
+  /** Presses keys on the focused element, one after another (WebDriver key codes for Tab, Enter...). */
+  async keys(...sequence) {
+    const actions = [];
+    for (const item of sequence) {
+      const chord = Array.isArray(item) ? item : [item];
+      for (const key of chord) actions.push({ type: "keyDown", value: key });
+      for (const key of [...chord].reverse()) actions.push({ type: "keyUp", value: key });
+    }
+    await this.#command("POST", this.#session("/actions"), {
+      actions: [{ type: "key", id: "keyboard", actions }],
+    });
+  }
+
+  /** Types text into the element that has the focus. */
+  async typeActive(text) {
+    const active = await this.#command("GET", this.#session("/element/active"));
+    const id = Object.values(active)[0];
     await this.#command("POST", this.#session(`/element/${id}/value`), { text });
   }
 

@@ -12,6 +12,13 @@ MainWindow::MainWindow(const AppDescription& description, Dispatcher& dispatcher
                        HardwareState& hardware, WindowOptions options)
     : description_(description), dispatcher_(dispatcher), hardware_(hardware), options_(options) {}
 
+// Under automation a test answers the save dialog through a file it names (see SaveAnswer).
+std::optional<std::filesystem::path> MainWindow::save_answer_file() const {
+  const char* path = g_getenv("QUILLORY_AUTOMATION_SAVE_ANSWER");
+  if (!options_.automation || path == nullptr || *path == '\0') return std::nullopt;
+  return std::filesystem::path(path);
+}
+
 WebKitWebContext* MainWindow::make_context() const {
   // Web view data (local storage) lives beside the wallet file and the cache in the
   // application's own folders, which follow XDG_DATA_HOME and XDG_CACHE_HOME.
@@ -67,6 +74,8 @@ bool MainWindow::create() {
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  downloads_ = std::make_unique<DownloadHandler>(GTK_WINDOW(window_), save_answer_file());
+  downloads_->attach(webkit_web_view_get_context(view_));
 
   webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + "/index.html").c_str());
   return true;

@@ -3,8 +3,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
+
 #include "app_description.hpp"
 #include "dispatcher.hpp"
+#include "download_handler.hpp"
 #include "host_state.hpp"
 
 namespace quillory::host {
@@ -36,6 +39,7 @@ class MainWindow {
   static WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer self);
 
   WebKitWebContext* make_context() const;
+  std::optional<std::filesystem::path> save_answer_file() const;
 
   const AppDescription& description_;
   Dispatcher& dispatcher_;
@@ -43,6 +47,7 @@ class MainWindow {
   WindowOptions options_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  std::unique_ptr<DownloadHandler> downloads_;
 };
 
 }  // namespace quillory::host

@@ -1,11 +1,13 @@
 // The application's flows that span screens: start-up, locking, unlocking and saving a new key.
 import { systemClock, type Clock } from "./clock";
+import { developerPanel } from "./developerPanel.svelte";
 import { captureHandoff, takeHandoff } from "./handoff";
 import { startInactivityLock } from "./inactivity";
 import { clearPendingWallet, getPendingWallet } from "./pendingKey";
 import { ONBOARDING_ROUTES, router, type Route } from "./router.svelte";
 import { settings } from "./settings.svelte";
 import { errorText } from "./vault";
+import { isKeyless } from "./wallet";
 import { walletState } from "./walletState.svelte";
 import {
   getVaultStatus,
@@ -18,9 +20,20 @@ import {
 
 export type LoadPhase = "loading" | "ready" | "failed";
 
+export const LOCK_FAILED = "Unable to lock your wallet. Try again.";
+export const NOTHING_SAVED =
+  "Nothing was saved: the new wallet's key is no longer here. Start again.";
+
 class AppController {
   phase = $state<LoadPhase>("loading");
   vaultExists = $state(false);
+  /** A failure of the app's own work (locking) shown in the shell's banner until dismissed. */
+  notice = $state<string | null>(null);
+  /** What just finished ("Wallet renamed"), shown briefly and read out. */
+  confirmation = $state<string | null>(null);
+  /** The text of the polite live region: screen changes and confirmations. */
+  announcement = $state("");
+  #confirmationTimer: ReturnType<typeof setTimeout> | undefined;
   #stopInactivity: (() => void) | null = null;
   clock: Clock = systemClock;
 
@@ -61,10 +74,15 @@ class AppController {
       } else if (!stays) router.navigate("welcome");
       return;
     }
+    // Without a vault no software wallet has keys: only watch-only and device wallets remain.
+    const keyless = walletState.wallets.filter(isKeyless);
+    if (keyless.length !== walletState.wallets.length) {
+      walletState.setWallets(keyless);
+      await walletState.saveToStorage();
+    }
     walletState.unlock();
-    const keyless = walletState.wallets.length > 0;
     if (
-      keyless ||
+      keyless.length > 0 ||
       route === "hardware-wallet" ||
       route === "import-watch-only"
     ) {
@@ -75,6 +93,8 @@ class AppController {
 
   #applyHandoff(): boolean {
     if (ONBOARDING_ROUTES.has(router.currentRoute)) return false;
+    // A locked vault keeps the request until the lock screen has been passed.
+    if (this.vaultExists && walletState.isLocked) return false;
     const target = takeHandoff(this.vaultExists && !walletState.isLocked);
     if (!target) return false;
     router.navigate(target.route, target.data);
@@ -95,20 +115,25 @@ class AppController {
     if (!status.exists) return;
     if (router.currentRoute === "hardware-wallet") return;
     if (!walletState.checkAutoLock(settings.value.autoLockTimeout)) return;
-    if (status.unlocked) await lockVaultSession();
+    if (status.unlocked && !(await lockVaultSession())) {
+      // The keys are still open: say so, and stay unlocked so that the next tick tries again.
+      walletState.unlock();
+      this.notice = LOCK_FAILED;
+      return;
+    }
     this.enterLockScreen();
   }
 
   enterLockScreen(): void {
     clearPendingWallet();
+    developerPanel.forgetSecrets();
     walletState.lock();
     if (router.currentRoute !== "lock-screen") router.navigate("lock-screen");
   }
 
   /** The lock button and its shortcut. Answers the failure text, or null. */
   async lockNow(): Promise<string | null> {
-    if (!(await lockVaultSession()))
-      return "Unable to lock your wallet. Try again.";
+    if (!(await lockVaultSession())) return LOCK_FAILED;
     this.enterLockScreen();
     return null;
   }
@@ -122,7 +147,10 @@ class AppController {
       this.vaultExists = true;
       await walletState.mergeVault(result.wallets);
       walletState.updateLastActivity();
-      if (!this.#applyHandoff()) router.navigate("dashboard");
+      // An empty vault has nothing to show: the welcome screen creates or imports a wallet.
+      if (walletState.wallets.length === 0) router.navigate("welcome");
+      else if (!this.#applyHandoff()) router.navigate("dashboard");
+      this.confirm("Unlocked");
       return null;
     } catch (error) {
       console.error("[LockScreen] unlock failed:", error);
@@ -133,7 +161,7 @@ class AppController {
   /** Moves the parked key into the unlocked vault and makes it the active wallet. */
   async savePendingKey(): Promise<void> {
     const pending = getPendingWallet();
-    if (!pending) return;
+    if (!pending) throw new Error(NOTHING_SAVED);
     const checked = await validateKey(pending.key);
     if (!checked.success) throw new Error(checked.error);
     if (pending.address && checked.data !== pending.address)
@@ -159,12 +187,34 @@ class AppController {
     clearPendingWallet();
   }
 
+  /** Starts creating, importing or watching a wallet; `additional` when started inside the app. */
+  startFlow(route: Route, additional: boolean): void {
+    clearPendingWallet();
+    walletState.isCreatingAdditionalWallet = additional;
+    router.navigate(route);
+  }
+
   /** Ends an onboarding flow that was started from inside the app, or goes to `otherwise`. */
   finishFlow(otherwise: Route): void {
-    if (walletState.isCreatingAdditionalWallet) {
-      walletState.isCreatingAdditionalWallet = false;
-      router.navigate("dashboard");
-    } else router.navigate(otherwise);
+    const destination = walletState.isCreatingAdditionalWallet
+      ? "dashboard"
+      : otherwise;
+    walletState.isCreatingAdditionalWallet = false;
+    router.navigate(destination);
+    const added = walletState.activeWallet?.name;
+    if (destination === "dashboard" && added) this.confirm(`${added} added`);
+  }
+
+  announce(text: string): void {
+    // A live region reads changes: the same text twice must still be a change.
+    this.announcement = this.announcement === text ? `${text}\u00a0` : text;
+  }
+
+  confirm(text: string, ms = 6000): void {
+    this.confirmation = text;
+    this.announce(text);
+    clearTimeout(this.#confirmationTimer);
+    this.#confirmationTimer = setTimeout(() => (this.confirmation = null), ms);
   }
 }
 

@@ -1,4 +1,6 @@
 // Doubles shared by the interface's unit tests: a wallet file behind the host channel, a clock.
+import { bindVaultClient } from "../../vault/client";
+import type { VaultMessage, VaultReply } from "../../vault/types";
 import { setHostChannel } from "../desktop/invoke";
 import type { Clock } from "./clock";
 
@@ -77,3 +79,77 @@ export class MemoryStorage implements Storage {
     this.#items.set(key, String(value));
   }
 }
+
+/**
+ * A vault stand-in answering the engine's messages from plain fields, for the app's flows: the
+ * real engine cannot be made to fail one chosen message (a lock, an import), and its Argon2id
+ * cost would make each unlock take seconds. Its replies have the engine's shapes.
+ */
+export class ScriptedVault {
+  exists = false;
+  unlocked = false;
+  password = "";
+  wallets: { nickname: string; publicKey: string; key: string }[] = [];
+  failing = new Map<string, string>();
+  seen: string[] = [];
+
+  bind(): void {
+    bindVaultClient(async (message) => this.answer(message));
+  }
+
+  answer(message: VaultMessage): VaultReply {
+    const type = message.type.replace("vault:", "");
+    this.seen.push(type);
+    const failure = this.failing.get(type);
+    if (failure) return { success: false, error: failure };
+    const ok = (data?: unknown): VaultReply =>
+      ({ success: true, data }) as VaultReply;
+    const summaries = () =>
+      this.wallets.map(({ nickname, publicKey }) => ({ nickname, publicKey }));
+    const field = (name: string) =>
+      String((message as Record<string, unknown>)[name] ?? "");
+    switch (type) {
+      case "status":
+        return ok({ exists: this.exists, unlocked: this.unlocked });
+      case "newVault":
+        Object.assign(this, { exists: true, unlocked: true });
+        this.password = field("password");
+        return ok();
+      case "unlock":
+        if (field("password") !== this.password)
+          return { success: false, error: "failed to unwrap VMK" };
+        this.unlocked = true;
+        return ok({ wallets: summaries() });
+      case "lock":
+        this.unlocked = false;
+        return ok();
+      case "getWallets":
+        return ok({ wallets: summaries() });
+      case "validateKey":
+        return ok({ address: addressOf(field("key")) });
+      case "importWallet": {
+        const key = field("key");
+        const owner = this.wallets.find((w) => w.key === key);
+        if (owner)
+          return {
+            success: false,
+            error: `wallet ${owner.nickname} already uses that private key`,
+          };
+        const wallet = {
+          nickname: field("nickname"),
+          publicKey: addressOf(key),
+          key,
+        };
+        this.wallets.push(wallet);
+        return ok({
+          wallet: { nickname: wallet.nickname, publicKey: wallet.publicKey },
+        });
+      }
+      default:
+        return { success: false, error: `unscripted message ${type}` };
+    }
+  }
+}
+
+/** A stand-in address: the key's first word, so tests can tell keys apart. */
+const addressOf = (key: string) => `addr${key.split(" ")[0] ?? ""}`;

@@ -5,6 +5,7 @@ import {
   mergeVaultWallets,
   splitHardwareWallets,
   summaryToWallet,
+  unusedName,
   watchOnlyEntry,
   type Wallet,
 } from "./wallet";
@@ -79,6 +80,55 @@ describe("merging the vault's wallets", () => {
       "wallet-1",
       "hardware-h",
     ]);
+  });
+});
+
+describe("keyless entries never merge into a vault wallet", () => {
+  const vault = [summaryToWallet({ nickname: "Savings", publicKey: "v" }, 5)];
+  test.each([
+    ["watch-only", { id: "wallet-1", watchOnly: true }],
+    ["hardware", { id: "hardware-h", watchOnly: true, hardware: {} }],
+  ])(
+    "a %s entry named like a vault wallet stays itself, renamed",
+    (_, fields) => {
+      const stored = base({
+        ...fields,
+        name: "Savings",
+        addresses: ["w"],
+        balance: 9,
+      });
+      const merged = mergeVaultWallets([stored], vault);
+      expect(
+        merged.map((w) => [
+          w.id,
+          w.name,
+          w.addresses,
+          w.balance,
+          !!w.watchOnly,
+        ]),
+      ).toEqual([
+        ["vault-Savings", "Savings", ["v"], 0, false],
+        [fields.id, "Savings 2", ["w"], 9, true],
+      ]);
+    },
+  );
+});
+
+describe("wallet names stay distinct", () => {
+  test.each([
+    ["Savings", [], "Savings"],
+    ["Savings", ["Savings"], "Savings 2"],
+    ["Savings", ["Savings", "Savings 2"], "Savings 3"],
+    ["x".repeat(20), ["x".repeat(20)], "x".repeat(18) + " 2"],
+  ])("%s among %j is %s", (name, taken, expected) => {
+    expect(unusedName(name, new Set(taken))).toBe(expected);
+  });
+
+  test("watching under a name another wallet has is refused", () => {
+    const list = [base({ id: "vault-Savings", name: "Savings" })];
+    expect(() => watchOnlyEntry(list, "addr", "Savings", 7)).toThrow(
+      "A wallet with this name already exists",
+    );
   });
 });
 

@@ -30,6 +30,7 @@ export interface WalletSummary {
 }
 
 export const MAX_WALLET_NAME = 20;
+export const NAME_TAKEN = "A wallet with this name already exists";
 export const VAULT_PREFIX = "vault-";
 export const HARDWARE_PREFIX = "hardware-";
 
@@ -97,14 +98,27 @@ export function freeWatchName(names: readonly string[]): string {
   return `Wallet ${n}`;
 }
 
+/** `name`, or "{name} 2", "{name} 3", ... (each cut to the name limit) when another wallet has it. */
+export function unusedName(name: string, taken: ReadonlySet<string>): string {
+  if (!taken.has(name)) return name;
+  for (let n = 2; ; n++) {
+    const suffix = ` ${n}`;
+    const candidate = name.slice(0, MAX_WALLET_NAME - suffix.length) + suffix;
+    if (!taken.has(candidate)) return candidate;
+  }
+}
+
 /**
- * Joins the vault's wallets with the stored list: a stored entry matching a vault wallet (by id,
- * name or first address) keeps its fetched data and takes the vault's identity; keyless entries
- * that collide with no vault wallet stay; every other stored entry is gone from the vault.
+ * Joins the vault's wallets with the stored list: a stored software entry matching a vault wallet
+ * (by id, name or first address) keeps its fetched data and takes the vault's identity; keyless
+ * entries that collide with no vault wallet stay, renamed when a vault wallet has their name;
+ * every other stored entry is gone from the vault. Keyless entries never match: a watch-only
+ * address that shares a name with a vault wallet is a different wallet.
  */
 export function mergeVaultWallets(stored: Wallet[], vault: Wallet[]): Wallet[] {
+  const software = stored.filter((s) => !isKeyless(s));
   const merged = vault.map((fromVault) => {
-    const match = stored.find(
+    const match = software.find(
       (s) =>
         s.id === fromVault.id ||
         s.name === fromVault.name ||
@@ -125,12 +139,19 @@ export function mergeVaultWallets(stored: Wallet[], vault: Wallet[]): Wallet[] {
   });
   const vaultIds = new Set(vault.map((w) => w.id));
   const vaultAddresses = new Set(vault.flatMap((w) => w.addresses));
-  const keyless = stored.filter(
-    (s) =>
-      isKeyless(s) &&
-      !vaultIds.has(s.id) &&
-      !s.addresses.some((a) => vaultAddresses.has(a)),
-  );
+  const taken = new Set(merged.map((w) => w.name));
+  const keyless = stored
+    .filter(
+      (s) =>
+        isKeyless(s) &&
+        !vaultIds.has(s.id) &&
+        !s.addresses.some((a) => vaultAddresses.has(a)),
+    )
+    .map((s) => {
+      const name = unusedName(s.name, taken);
+      taken.add(name);
+      return name === s.name ? s : { ...s, name };
+    });
   return [...merged, ...keyless];
 }
 
@@ -172,18 +193,22 @@ export function splitHardwareWallets(wallets: Wallet[]): Wallet[] {
   });
 }
 
-/** The watch-only entry for an address, or undefined when a wallet already watches it. */
+/** The watch-only entry for an address; fails when another wallet has the name. */
 export function watchOnlyEntry(
   wallets: Wallet[],
   address: string,
   name: string,
   now: number,
 ): Wallet {
-  const trimmed = name.trim();
-  const chosen = trimmed || freeWatchName(wallets.map((w) => w.name));
+  const names = wallets.map((w) => w.name);
+  const chosen = (name.trim() || freeWatchName(names)).slice(
+    0,
+    MAX_WALLET_NAME,
+  );
+  if (names.includes(chosen)) throw new Error(NAME_TAKEN);
   return {
     id: `wallet-${now}`,
-    name: chosen.slice(0, MAX_WALLET_NAME),
+    name: chosen,
     addresses: [address],
     currentAddressIndex: 0,
     balance: 0,

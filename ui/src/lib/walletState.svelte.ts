@@ -1,4 +1,5 @@
 // The shared wallet state: the list of wallets, the active one and the lock flag.
+import { INVALID_ADDRESS, isCanonicalAddress } from "./address";
 import { systemClock, type Clock } from "./clock";
 import {
   WALLET_STATE_KEY,
@@ -13,6 +14,7 @@ import {
   isKeyless,
   mergeVaultWallets,
   splitHardwareWallets,
+  unusedName,
   walletWatching,
   watchOnlyEntry,
   type Wallet,
@@ -20,6 +22,7 @@ import {
 import { wipeVault } from "./walletService";
 
 const ACTIVITY_SAVE_INTERVAL_MS = 10_000;
+const DEFAULT_WATCH_NAME = "Watch-Only Wallet";
 
 export class WalletState {
   wallets = $state<Wallet[]>([]);
@@ -64,17 +67,26 @@ export class WalletState {
     await this.saveToStorage();
   }
 
+  /** The default name is numbered when taken ("Watch-Only Wallet 2"); a chosen name must be free. */
   async importWatchOnlyAddress(
     address: string,
-    name = "Watch-Only Wallet",
+    name = DEFAULT_WATCH_NAME,
   ): Promise<Wallet> {
+    if (!isCanonicalAddress(address)) throw new Error(INVALID_ADDRESS);
     const existing = walletWatching(this.wallets, address);
     if (existing) {
       this.selectWallet(existing.id);
       await this.saveToStorage();
       return existing;
     }
-    const entry = watchOnlyEntry(this.wallets, address, name, this.clock.now());
+    const taken = new Set(this.wallets.map((w) => w.name));
+    const chosen = name === DEFAULT_WATCH_NAME ? unusedName(name, taken) : name;
+    const entry = watchOnlyEntry(
+      this.wallets,
+      address,
+      chosen,
+      this.clock.now(),
+    );
     this.wallets.push(entry);
     this.selectWallet(entry.id);
     await this.saveToStorage();

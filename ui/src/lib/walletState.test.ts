@@ -67,6 +67,28 @@ describe("walletState", () => {
     expect(state.activeWallet?.id).toBe(first.id);
   });
 
+  test.each([
+    "",
+    "not an address",
+    "0OIl",
+    "9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jtx",
+  ])("watching %j is refused as an invalid address", async (text) => {
+    await expect(state.importWatchOnlyAddress(text)).rejects.toThrow(
+      "Invalid address format",
+    );
+    expect(state.wallets).toEqual([]);
+  });
+
+  test("the default watch-only name is numbered when a wallet already has it", async () => {
+    await state.importWatchOnlyAddress("a");
+    clock.advance(5);
+    await state.importWatchOnlyAddress("b");
+    expect(state.wallets.map((w) => w.name)).toEqual([
+      "Watch-Only Wallet",
+      "Watch-Only Wallet 2",
+    ]);
+  });
+
   test("deleting the active wallet activates the first remaining one", async () => {
     state.setWallets([
       vaultWallet("A", "a"),

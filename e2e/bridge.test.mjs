@@ -63,7 +63,7 @@ describe("HTTP bridge and link opener in the real host", () => {
       const response = await fetch(`http://127.0.0.1:${port}/cafe`);
       return { status: response.status, statusText: response.statusText, text: await response.text() };
     }, PROVIDER_PORT);
-    assert.deepEqual(answer.value, { status: 200, statusText: "Caf\uFFFD", text: "ok" });
+    assert.deepEqual(answer.value, { status: 200, statusText: "Caf?", text: "ok" });
     const after = await host.executeAsync(async (port) => (await fetch(`http://127.0.0.1:${port}/echo`)).text(), PROVIDER_PORT);
     assert.equal(after.value, "echo GET");
   });

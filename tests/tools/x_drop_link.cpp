@@ -14,12 +14,25 @@
 
 namespace {
 
+bool is_drop_target(Display* display, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status =
+      XGetWindowProperty(display, window, XInternAtom(display, "XdndAware", False), 0, 1, False,
+                         AnyPropertyType, &type, &format, &count, &after, &data);
+  if (data != nullptr) XFree(data);
+  return status == Success && type != None;
+}
+
+// The window with the title that takes drops (a toolkit also names its hidden leader window).
 Window find_window(Display* display, Window window, const char* title) {
   char* name = nullptr;
   if (XFetchName(display, window, &name) != 0 && name != nullptr) {
     const bool match = std::strcmp(name, title) == 0;
     XFree(name);
-    if (match) return window;
+    if (match && is_drop_target(display, window)) return window;
   }
   Window root = 0, parent = 0, found = 0;
   Window* children = nullptr;

@@ -7,6 +7,7 @@ type Call = { command: string; args: Record<string, unknown> };
 // A scripted host: answers each bridge operation the way the real one does.
 interface Script {
   statusText?: string;
+  headers?: [string, string][];
   onSend?: () => void;
   onRead?: () => void;
 }
@@ -25,7 +26,7 @@ function scriptedHost(status: number, chunks: number[][], script: Script = {}) {
           status,
           statusText: script.statusText ?? "X",
           url: "https://p.example/a",
-          headers: [["location", "/b"]],
+          headers: script.headers ?? [["location", "/b"]],
           rid: 9,
         };
       case "plugin:http|fetch_read_body":
@@ -64,6 +65,12 @@ describe("bridgedFetch", () => {
     expect(config["data"]).toEqual([104, 105]);
   });
 
+  it("keeps a reason phrase that is not Latin-1 readable instead of failing", async () => {
+    scriptedHost(200, [], { statusText: "Caf\ufffd \u20ac\u00e9" });
+    const response = await bridgedFetch(new Request("https://p.example/a"));
+    expect(response.statusText).toBe("Caf? ?\u00e9");
+  });
+
   it("streams the body chunk by chunk until the end flag", async () => {
     scriptedHost(200, [
       [104, 101],
@@ -95,7 +102,7 @@ describe("bridgedFetch", () => {
 
   it("releases the body when the answer cannot be turned into a Response", async () => {
     const calls = scriptedHost(200, [[1]], {
-      statusText: "bad\nreason",
+      headers: [["bad name", "x"]],
     });
     await expect(
       bridgedFetch(new Request("https://p.example/a")),

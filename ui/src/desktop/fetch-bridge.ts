@@ -80,6 +80,13 @@ function bodyStream(
   });
 }
 
+// A reason phrase arrives as the host decoded it (invalid bytes already U+FFFD); the Response
+// constructor accepts only tabs, spaces, visible ASCII and Latin-1, so anything else becomes "?"
+// rather than failing the whole answer.
+function readableReason(text: string): string {
+  return text.replace(/[^\t\x20-\x7e\x80-\xff]/g, "?");
+}
+
 // The Response constructor only takes statuses 200 to 599; informational answers (101, 103)
 // still reach the caller with their real status.
 function makeResponse(
@@ -89,7 +96,7 @@ function makeResponse(
   const constructible = head.status >= 200 && head.status <= 599;
   const response = new Response(body, {
     status: constructible ? head.status : 200,
-    statusText: head.statusText,
+    statusText: readableReason(head.statusText),
     headers: head.headers,
   });
   Object.defineProperty(response, "url", { value: head.url });

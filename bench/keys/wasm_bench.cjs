@@ -1,11 +1,11 @@
 // Runs the key benchmarks inside the WebAssembly build under Node:
-//   node bench/keys/wasm_bench.cjs   (after building quillory_keys_wasm_cjs with the wasm preset)
+//   node bench/keys/wasm_bench.cjs   (after building the wasm preset)
 const fs = require("fs");
 const path = require("path");
 
 const dist = path.join(__dirname, "..", "..", "build", "wasm-dist");
-const factory = require(path.join(dist, "quillory_keys_wasm.node.cjs"));
-const wasmBinary = fs.readFileSync(path.join(dist, "quillory_keys_wasm.node.wasm"));
+const factory = require(path.join(dist, "quillory_core_wasm.node.cjs"));
+const wasmBinary = fs.readFileSync(path.join(dist, "quillory_core_wasm.node.wasm"));
 
 factory({ wasmBinary }).then((m) => {
   const runs = { pubkey: 300, address: 3000, sign: 200, verify: 100, phrase: 100 };

@@ -8,8 +8,8 @@ const dist = path.resolve(__dirname, '../../build/wasm-dist');
 const iterations = Number(process.argv[2] || 10);
 
 async function main() {
-  const factory = require(path.join(dist, 'vault.node.cjs'));
-  const vault = await factory({ wasmBinary: fs.readFileSync(path.join(dist, 'vault.node.wasm')) });
+  const factory = require(path.join(dist, 'quillory_core_wasm.node.cjs'));
+  const vault = await factory({ wasmBinary: fs.readFileSync(path.join(dist, 'quillory_core_wasm.node.wasm')) });
   const password = 'benchmark password';
   const built = JSON.parse(vault.buildVault(password));
   vault.freeVaultKey(built.vaultKey);

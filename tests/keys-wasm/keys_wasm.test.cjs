@@ -1,12 +1,12 @@
-// The keys WebAssembly module under Node: `node --test tests/keys/` after building
-// quillory_keys_wasm_cjs with the wasm preset. Skipped when the module has not been built.
+// The key helpers of the secret core module under Node: `node --test tests/keys-wasm/` after
+// building the wasm preset.
 const test = require("node:test");
 const assert = require("node:assert");
 const fs = require("fs");
 const path = require("path");
 
 const dist = path.join(__dirname, "..", "..", "build", "wasm-dist");
-const modulePath = path.join(dist, "quillory_keys_wasm.node.cjs");
+const modulePath = path.join(dist, "quillory_core_wasm.node.cjs");
 
 const phrase =
   "route run sing warrior light swamp clog flower agent ugly wasp fresh tube snow motion salt " +
@@ -20,7 +20,7 @@ const helloSig =
 
 async function load() {
   const factory = require(modulePath);
-  return factory({ wasmBinary: fs.readFileSync(path.join(dist, "quillory_keys_wasm.node.wasm")) });
+  return factory({ wasmBinary: fs.readFileSync(path.join(dist, "quillory_core_wasm.node.wasm")) });
 }
 
 test("keys module", async () => {
@@ -41,5 +41,5 @@ test("keys module", async () => {
   const shares = m.shamir_split_coil(coil, 2, 3, new Uint8Array(64).fill(7));
   assert.deepStrictEqual(Buffer.from(m.shamir_combine_shares([shares[2], shares[0]])), Buffer.from(coil));
   assert.throws(() => m.shamir_combine_shares([shares[0]]), /combine failed: NotEnough/);
-  assert.strictEqual(m.generateKey().length, 24);
+  assert.strictEqual(JSON.parse(m.generateKey()).length, 24);
 });

@@ -1,4 +1,4 @@
-// The vault core compiled to WebAssembly, run under Node against the native build: a record
+// The vault core compiled to WebAssembly (in the secret core module), run under Node against the native build: a record
 // made by either side must unlock on the other, and the core's failures must keep their texts.
 // Run: node --test tests/vault-wasm/ (after the wasm and native builds).
 'use strict';
@@ -15,8 +15,8 @@ const dist = path.join(root, 'build/wasm-dist');
 const cli = process.env.QUILLORY_CLI || path.join(root, 'build/bin/quillory-cli');
 
 async function loadVault() {
-  const factory = require(path.join(dist, 'vault.node.cjs'));
-  return factory({ wasmBinary: fs.readFileSync(path.join(dist, 'vault.node.wasm')) });
+  const factory = require(path.join(dist, 'quillory_core_wasm.node.cjs'));
+  return factory({ wasmBinary: fs.readFileSync(path.join(dist, 'quillory_core_wasm.node.wasm')) });
 }
 
 function tempFile(name) {
@@ -186,4 +186,39 @@ test('two vaults with one password share no random field', () => {
     { message: 'Secret authentication failed' });
   vault.freeVaultKey(a.vaultKey);
   vault.freeVaultKey(b.vaultKey);
+});
+
+test('secret arguments may come as bytes, which the caller then wipes', () => {
+  const password = new TextEncoder().encode('byte pass');
+  const built = JSON.parse(vault.buildVault(password));
+  password.fill(0);
+  const record = JSON.stringify(built.vault);
+  assert.throws(() => vault.checkPassword(new Uint8Array(9), record, built.vaultKey),
+    { message: 'failed to unwrap VMK' });
+  assert.equal(JSON.parse(vault.checkPassword('byte pass', record, built.vaultKey)).matches, true);
+  const added = JSON.parse(vault.importWallet(record, built.vaultKey, 'a',
+    new TextEncoder().encode(keys.phraseA)));
+  assert.equal(added.wallet.publicKey, keys.addressA);
+  vault.freeVaultKey(built.vaultKey);
+});
+
+test('the Keyproof login is signed inside the core by nickname, with the vault unlocked', () => {
+  const built = JSON.parse(vault.buildVault('pw'));
+  const key = built.vaultKey;
+  const record = JSON.stringify(
+    JSON.parse(vault.importWallet(JSON.stringify(built.vault), key, 'a', keys.phraseA)).vault);
+  const message = 'Kestrelite Keyproof authentication\nAddress: ' + keys.addressA;
+  const answer = JSON.parse(vault.signKeyproofV1(record, key, 'a', keys.addressA, message));
+  assert.deepEqual(Object.keys(answer), ['signature', 'public_key']);
+  const { chal, sig } = answer.signature;
+  const bytes = new TextEncoder().encode(message);
+  assert.equal(vault.verify_message(answer.public_key, chal, sig, bytes), true);
+  assert.equal(vault.verify_message(answer.public_key, chal, sig, bytes.subarray(1)), false);
+  assert.throws(() => vault.signKeyproofV1(record, key, 'a', keys.addressB, message),
+    { message: 'Signing address mismatch' });
+  assert.throws(() => vault.signKeyproofV1(record, key, 'b', keys.addressA, message),
+    { message: 'wallet not found' });
+  vault.lockVault(record, key);
+  assert.throws(() => vault.signKeyproofV1(record, key, 'a', keys.addressA, message),
+    { message: 'vmk slot not found' });
 });

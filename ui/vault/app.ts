@@ -1,8 +1,8 @@
-// The engine of the running interface: the wallet file through the host, the modules from the
-// program's own assets. The RPC sign-in and the submission call handleVaultMessage directly.
-import { loadWebModule, type VaultWasm } from "./core";
+// The engine of the running interface: the wallet file through the host, the secret core from
+// the program's own assets through the interface's one loader. The RPC sign-in and the
+// submission call handleVaultMessage directly.
+import { CORE_GLUE, loadCore } from "../src/wasm/core";
 import { createVaultEngine, type VaultEngine } from "./engine";
-import { loadWebKit } from "./kit/kit";
 import { hostStorage } from "./storage";
 import type { VaultMessage, VaultReply } from "./types";
 
@@ -11,9 +11,8 @@ let engine: VaultEngine | null = null;
 function appEngine(): VaultEngine {
   engine ??= createVaultEngine({
     storage: hostStorage,
-    loadCore: () => loadWebModule<VaultWasm>("vault"),
-    loadKit: loadWebKit,
-    coreLocation: "/assets/wasm/vault.mjs",
+    loadCore,
+    coreLocation: `/assets/wasm/${CORE_GLUE}`,
   });
   return engine;
 }

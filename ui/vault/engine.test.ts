@@ -2,14 +2,14 @@
 // file. Every build and unlock runs Argon2id at the default cost (128 MiB, 3 passes), so the
 // scenarios share their vaults and keep the number of unlocks small.
 import { beforeAll, describe, expect, test, vi } from "vitest";
+import type { CoreModule } from "../src/wasm/core";
 import type { VaultWasm } from "./core";
 import {
   createVaultEngine,
   PENDING_TX_MESSAGES,
   type VaultEngine,
 } from "./engine";
-import type { ClientKit } from "./kit/kit";
-import { loadNodeCore, loadNodeKit } from "./testing/node-modules";
+import { loadNodeCore } from "./testing/node-modules";
 import { MemoryWalletFile, UNREADABLE } from "./testing/memory-storage";
 import { VAULT_STORAGE_KEY, type VaultRecord, type VaultReply } from "./types";
 
@@ -22,14 +22,12 @@ const POINT_TEXT_A =
   "319Um6cwqbJEVdB31gpcPjrS2LMYkw9V75BMiMNLtzKNKN3SGxR3AFwbNJDKJhvUuxBTmCheUuXxwfyJKQmGEguWkoheGj" +
   "3D72cNXA9aCvCHvUyAS5XstdRpcV63wcFJyGbX";
 
-let core: VaultWasm;
-let kit: ClientKit;
+let core: CoreModule;
 beforeAll(async () => {
   // The engine's diagnostics are checked in their own test; elsewhere they are noise.
   vi.spyOn(console, "info").mockImplementation(() => {});
   vi.spyOn(console, "error").mockImplementation(() => {});
   core = await loadNodeCore();
-  kit = await loadNodeKit();
 });
 
 interface Rig {
@@ -47,7 +45,6 @@ function rig(
   const engine = createVaultEngine({
     storage: file,
     loadCore: coreOverride ?? (async () => core),
-    loadKit: async () => kit,
     coreLocation: "test",
   });
   const record = () => file.peek(VAULT_STORAGE_KEY) as VaultRecord;
@@ -266,15 +263,15 @@ describe("a vault's life", () => {
       signature: { chal: string; sig: string };
       public_key: string;
     };
-    const { base58Decode } = await import("./kit/base58");
-    const point = base58Decode(public_key)!;
     const bytes = new TextEncoder().encode(login);
-    expect(kit.publicKeyHash(point)).toBe(ADDRESS_A);
-    expect(kit.verifyMessage(point, signature, bytes)).toBe(true);
+    const { chal, sig } = signature;
+    expect(public_key).toBe(POINT_TEXT_A);
+    expect(core.verify_message(public_key, chal, sig, bytes)).toBe(true);
     expect(
-      kit.verifyMessage(
-        point,
-        signature,
+      core.verify_message(
+        public_key,
+        chal,
+        sig,
         new TextEncoder().encode(`${login}.`),
       ),
     ).toBe(false);

@@ -2,12 +2,11 @@
 // answers typed messages one at a time, keeps the handle of the unlocked vault and persists the
 // vault record in the wallet file. It never throws: every failure becomes an error reply.
 import { parseAnswer, type VaultWasm } from "./core";
-import type { ClientKit } from "./kit/kit";
-import { blankSecrets, signKeyproof } from "./kit/keyproof";
 import {
   isCheckPayload,
   isDeletePayload,
   isExportPayload,
+  isKeyproofAnswer,
   isLockPayload,
   isMnemonic,
   isObject,
@@ -22,13 +21,11 @@ import {
   type VaultMessage,
   type VaultRecord,
   type VaultReply,
-  type Wallet,
 } from "./types";
 
 export interface VaultEngineOptions {
   storage: VaultStorage;
   loadCore: () => Promise<VaultWasm>;
-  loadKit: () => Promise<ClientKit>;
   /** Where the core comes from, for the load diagnostics. */
   coreLocation: string;
 }
@@ -74,7 +71,6 @@ export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
   const { storage } = options;
   let handle: number | null = null;
   let coreLoad: Promise<VaultWasm> | null = null;
-  let kitLoad: Promise<ClientKit> | null = null;
   let queueTail: Promise<unknown> = Promise.resolve();
 
   function loadCore(): Promise<VaultWasm> {
@@ -88,14 +84,6 @@ export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
       throw error;
     });
     return coreLoad;
-  }
-
-  function loadKit(): Promise<ClientKit> {
-    kitLoad ??= options.loadKit().catch((error: unknown) => {
-      kitLoad = null;
-      throw error;
-    });
-    return kitLoad;
   }
 
   // --- the stored record ---------------------------------------------------------------------
@@ -335,25 +323,26 @@ export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
         field(message, "envelope"),
       ),
 
+    // Signed inside the core with the key of the unlocked vault: no key reaches this layer.
     "vault:signKeyproofV1": async (message, core) => {
       const unlockFirst = "Unlock your wallet first";
       requireHandle(unlockFirst);
       const nickname = field(message, "nickname");
       const address = field(message, "address");
       const text = field(message, "message");
-      const kit = await loadKit();
       const record = await readRecord();
       if (record === null || handle === null) fail(unlockFirst);
-      const payload = parseAnswer(
-        core.exportWallet(JSON.stringify(record), handle as number, nickname),
+      return checked<Record<string, unknown>>(
+        core.signKeyproofV1(
+          JSON.stringify(record),
+          handle as number,
+          nickname,
+          address,
+          text,
+        ),
+        isKeyproofAnswer,
+        "signKeyproofV1",
       );
-      const wallet = (isObject(payload) ? payload.wallet : undefined) as
-        Wallet | undefined;
-      if (!isExportPayload(payload)) {
-        if (isObject(wallet)) blankSecrets(wallet);
-        fail("Invalid wallet");
-      }
-      return { ...signKeyproof(kit, wallet as Wallet, address, text) };
     },
   };
 

@@ -5,6 +5,7 @@ import {
   isFullWallet,
   isInspection,
   isJamText,
+  isKeyproofAnswer,
   isSignedTx,
   isSigningResult,
   isVaultRecord,
@@ -85,6 +86,12 @@ test.each([
       ...inspection,
       outputs: [{ lockRoot: "r", gift: 5, lock: { pkh: { m: 1 } } }],
     },
+  ],
+  [
+    "login signature",
+    isKeyproofAnswer,
+    { signature: { chal: "c", sig: "s" }, public_key: "p" },
+    { signature: { chal: "c" }, public_key: "p" },
   ],
   ["jam text", isJamText, "AAEC", "  \n"],
 ])(

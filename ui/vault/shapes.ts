@@ -110,6 +110,14 @@ export const isCheckPayload = (value: unknown) =>
 export const isLockPayload = (value: unknown) =>
   isObject(value) && Array.isArray(value.log);
 
+/** The login signature: {signature: {chal, sig}, public_key}. */
+export const isKeyproofAnswer = (value: unknown) =>
+  isObject(value) &&
+  isObject(value.signature) &&
+  typeof value.signature.chal === "string" &&
+  typeof value.signature.sig === "string" &&
+  typeof value.public_key === "string";
+
 // Results of the transaction operations.
 const TX_FORMATS = [
   "walletTransaction",

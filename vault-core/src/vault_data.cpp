@@ -2,6 +2,7 @@
 
 #include "crypto.hpp"
 #include "quillory/vault/base64.hpp"
+#include "quillory/vault/secret_json_reader.hpp"
 #include "quillory/vault/text.hpp"
 #include "quillory/vault/wallet_record.hpp"
 
@@ -80,9 +81,9 @@ Result<VaultData> decrypt_vault_data(std::string_view blob, const SecretBytes& v
     return fail("failed to decrypt vault data");
   }
   const std::string_view text(reinterpret_cast<const char*>(plaintext.data()), plaintext.size());
-  Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return fail("failed to deserialize vault data: not valid JSON");
-  auto data = vault_data_from(std::move(value));
+  auto value = read_secret_json(text);
+  if (!value) return fail("failed to deserialize vault data: " + value.message());
+  auto data = vault_data_from(std::move(*value));
   if (!data) return fail("failed to deserialize vault data: " + data.message());
   return data;
 }

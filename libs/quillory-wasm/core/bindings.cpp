@@ -1,13 +1,12 @@
-// The core module the interface loads first: it answers who it is, which proves the whole
-// C++ → WebAssembly → web view pipeline.
+// Who the core is: the interface's first call, which proves the whole C++ → WebAssembly →
+// web view pipeline.
 #include <emscripten/bind.h>
 
-#include <string>
-
+#include "boundary.hpp"
 #include "quillory/version.hpp"
 
 namespace {
-std::string core_version() { return quillory::version(); }
+quillory::wasm::val raw_core_version() { return quillory::wasm::val(quillory::version()); }
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(quillory_core) { emscripten::function("coreVersion", &core_version); }
+EMSCRIPTEN_BINDINGS(quillory_core) { emscripten::function("raw_coreVersion", &raw_core_version); }

@@ -1,5 +1,5 @@
-// Key, address, signature and backup-share helpers for the interface. Failures throw a
-// JavaScript Error whose message is the core's text.
+// Key, address, signature and backup-share helpers for the interface, in the secret core:
+// failures follow the core's one convention and secrets cross as boundary.hpp says.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "js_bytes.hpp"
+#include "boundary.hpp"
 #include "quillory/chain/cheetah/address.hpp"
 #include "quillory/chain/cheetah/extended_key.hpp"
 #include "quillory/chain/cheetah/keyfile.hpp"
@@ -19,119 +19,118 @@
 
 namespace {
 
-using emscripten::val;
 using namespace quillory;
 namespace cheetah = chain::cheetah;
-
-[[noreturn]] void throw_error(const std::string& message) {
-  val::global("Error").new_(message).throw_();
-  __builtin_unreachable();
-}
-
-template <class T>
-T take(Result<T>&& result) {
-  if (!result.ok()) throw_error(result.message());
-  return std::move(result).value();
-}
-
+using quillory::wasm::answer;
 using quillory::wasm::bytes_of;
-using quillory::wasm::to_uint8_array;
+using quillory::wasm::bytes_value;
+using quillory::wasm::failure;
+using quillory::wasm::secret_bytes_arg;
+using quillory::wasm::secret_text_arg;
+using quillory::wasm::text_value;
+using quillory::wasm::val;
 
 std::vector<std::string> strings_of(const val& array) {
   return emscripten::vecFromJSArray<std::string>(array);
 }
 
-val generate_key() {
-  auto mnemonic = take(keys::generate_key());
-  val words = val::array();
-  const std::string& sentence = mnemonic.sentence.str();
-  for (std::size_t start = 0; start <= sentence.size();) {
-    std::size_t end = sentence.find(' ', start);
-    if (end == std::string::npos) end = sentence.size();
-    words.call<void>("push", sentence.substr(start, end - start));
-    start = end + 1;
-  }
-  return words;
+// Answers a public value as it is.
+template <class T>
+val plain(const Result<T>& result) {
+  return answer(result, [](const T& value) { return val(value); });
 }
 
-// The record goes straight from its wiping buffer into a JavaScript string.
-val wallet_from_key(const std::string& text) {
-  return val(take(keys::Wallet::from_key(text)).to_json().str());
+// Answers secret bytes from the wiping buffer that holds them.
+val secret_bytes(const Result<SecretBytes>& result) {
+  return answer(result, [](const SecretBytes& bytes) { return bytes_value(bytes.view()); });
 }
 
-std::string validate_wallet_key(const std::string& text) {
-  return take(keys::validate_wallet_key(text));
+// The full key record of a phrase or zprv, secrets included: onboarding's own import.
+val raw_wallet_from_key(const val& text) {
+  auto wallet = keys::Wallet::from_key(secret_text_arg(text).str());
+  if (!wallet.ok()) return failure(wallet.message());
+  return text_value(wallet->to_json().str());
 }
 
-val extended_key_info(const std::string& text) {
-  auto info = take(keys::extended_key_info(text));
-  val out = val::object();
-  out.set("kind", info.kind);
-  out.set("protocol_version", info.protocol_version);
-  out.set("depth", info.depth);
-  out.set("index", info.index);
-  out.set("parent_fingerprint_hex", info.parent_fingerprint_hex);
-  return out;
+val raw_extended_key_info(const val& text) {
+  return answer(keys::extended_key_info(secret_text_arg(text).str()),
+                [](const keys::ExtendedKeyInfo& info) {
+                  val out = val::object();
+                  out.set("kind", info.kind);
+                  out.set("protocol_version", info.protocol_version);
+                  out.set("depth", info.depth);
+                  out.set("index", info.index);
+                  out.set("parent_fingerprint_hex", info.parent_fingerprint_hex);
+                  return out;
+                });
 }
 
-val zprv_to_coil(const std::string& text) {
-  return to_uint8_array(take(keys::zprv_to_coil(text)).view());
+val raw_zprv_to_coil(const val& text) {
+  return secret_bytes(keys::zprv_to_coil(secret_text_arg(text).str()));
 }
 
-val parse_wallet_keyfile(const val& bytes) {
-  return val(take(keys::parse_wallet_keyfile(bytes_of(bytes))).to_json().str());
+// The summary of a keys.export file (its recovery phrases included) as JSON text.
+val raw_parse_wallet_keyfile(const val& bytes) {
+  auto summary = keys::parse_wallet_keyfile(secret_bytes_arg(bytes).view());
+  if (!summary.ok()) return failure(summary.message());
+  return text_value(summary->to_json().str());
 }
 
-std::string cheetah_pkh_b58(const val& x, const val& y) {
-  return take(cheetah::cheetah_pkh_b58(strings_of(x), strings_of(y)));
+val raw_cheetah_pkh_b58(const val& x, const val& y) {
+  return plain(cheetah::cheetah_pkh_b58(strings_of(x), strings_of(y)));
 }
 
-std::string cheetah_point_b58(const val& x, const val& y) {
-  return take(cheetah::cheetah_point_b58(strings_of(x), strings_of(y)));
+val raw_cheetah_point_b58(const val& x, const val& y) {
+  return plain(cheetah::cheetah_point_b58(strings_of(x), strings_of(y)));
 }
 
-std::string master_pubkey_to_zpub(const val& x, const val& y, const val& chain_code) {
-  return take(keys::master_pubkey_to_zpub(strings_of(x), strings_of(y), bytes_of(chain_code)));
+val raw_master_pubkey_to_zpub(const val& x, const val& y, const val& chain_code) {
+  return plain(keys::master_pubkey_to_zpub(strings_of(x), strings_of(y), bytes_of(chain_code)));
 }
 
-val build_master_pubkey_export(const val& x, const val& y, const val& chain_code) {
-  return to_uint8_array(
-      take(keys::build_master_pubkey_export(strings_of(x), strings_of(y), bytes_of(chain_code))));
+val raw_build_master_pubkey_export(const val& x, const val& y, const val& chain_code) {
+  return answer(
+      keys::build_master_pubkey_export(strings_of(x), strings_of(y), bytes_of(chain_code)),
+      [](const std::vector<std::uint8_t>& bytes) { return bytes_value(bytes); });
 }
 
-bool is_valid_pkh(const std::string& text) { return cheetah::is_valid_pkh(text); }
+val raw_is_valid_pkh(const std::string& text) { return val(cheetah::is_valid_pkh(text)); }
 
-val sig_file_to_hex(const val& bytes) {
-  auto hex = take(cheetah::sig_file_to_hex(bytes_of(bytes)));
-  val out = val::object();
-  out.set("chal", hex.challenge);
-  out.set("sig", hex.signature);
-  return out;
+val raw_sig_file_to_hex(const val& bytes) {
+  return answer(cheetah::sig_file_to_hex(bytes_of(bytes)), [](const cheetah::SignatureHex& hex) {
+    val out = val::object();
+    out.set("chal", hex.challenge);
+    out.set("sig", hex.signature);
+    return out;
+  });
 }
 
-bool verify_message(const std::string& key, const std::string& chal, const std::string& sig,
-                    const val& message) {
-  return take(cheetah::verify_message(key, chal, sig, bytes_of(message)));
+val raw_verify_message(const std::string& key, const std::string& chal, const std::string& sig,
+                       const val& message) {
+  return plain(cheetah::verify_message(key, chal, sig, bytes_of(message)));
 }
 
-bool verify_hash(const std::string& key, const std::string& chal, const std::string& sig,
-                 const std::string& hash) {
-  return take(cheetah::verify_hash(key, chal, sig, hash));
+val raw_verify_hash(const std::string& key, const std::string& chal, const std::string& sig,
+                    const std::string& hash) {
+  return plain(cheetah::verify_hash(key, chal, sig, hash));
 }
 
-val shamir_split_coil(const val& coil, int k, int n, const val& random) {
-  auto shares = take(shamir::shamir_split_coil(bytes_of(coil), k, n, bytes_of(random)));
-  val out = val::array();
-  for (const auto& share : shares) out.call<void>("push", share);
-  return out;
+val raw_shamir_split_coil(const val& coil, int k, int n, const val& random) {
+  return answer(shamir::shamir_split_coil(secret_bytes_arg(coil).view(), k, n,
+                                          secret_bytes_arg(random).view()),
+                [](const std::vector<std::string>& shares) {
+                  val out = val::array();
+                  for (const auto& share : shares) out.call<void>("push", text_value(share));
+                  return out;
+                });
 }
 
-val shamir_combine_shares(const val& shares) {
-  return to_uint8_array(take(shamir::shamir_combine_shares(strings_of(shares))).view());
+val raw_shamir_combine_shares(const val& shares) {
+  return secret_bytes(shamir::shamir_combine_shares(strings_of(shares)));
 }
 
 // Milliseconds per operation over `iterations` runs, for the benchmark script under Node.
-double bench(const std::string& what, int iterations) {
+val raw_benchmark(const std::string& what, int iterations) {
   const cheetah::Scalar key =
       *cheetah::scalar_from_hex("41560f3726fdeb70346ed866e6376f34c1480e53268217859b49b9750c003d6b");
   const std::string phrase =
@@ -157,33 +156,31 @@ double bench(const std::string& what, int iterations) {
       auto derived = keys::ExtendedKey::from_seed(seed.view(), 1);
       sink += cheetah::public_key_hash(derived->public_key).limbs[0];
     } else {
-      throw_error("unknown benchmark " + what);
+      return failure("unknown benchmark " + what);
     }
   }
   std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-  if (sink == 42) throw_error("unreachable");
-  return elapsed.count() / iterations;
+  if (sink == 42) return failure("unreachable");
+  return val(elapsed.count() / iterations);
 }
 
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quillory_keys) {
-  emscripten::function("generateKey", &generate_key);
-  emscripten::function("walletFromKey", &wallet_from_key);
-  emscripten::function("validateWalletKey", &validate_wallet_key);
-  emscripten::function("extended_key_info", &extended_key_info);
-  emscripten::function("zprv_to_coil", &zprv_to_coil);
-  emscripten::function("parse_wallet_keyfile", &parse_wallet_keyfile);
-  emscripten::function("cheetah_pkh_b58", &cheetah_pkh_b58);
-  emscripten::function("cheetahPkhB58", &cheetah_pkh_b58);
-  emscripten::function("cheetah_point_b58", &cheetah_point_b58);
-  emscripten::function("master_pubkey_to_zpub", &master_pubkey_to_zpub);
-  emscripten::function("build_master_pubkey_export", &build_master_pubkey_export);
-  emscripten::function("is_valid_pkh", &is_valid_pkh);
-  emscripten::function("sig_file_to_hex", &sig_file_to_hex);
-  emscripten::function("verify_message", &verify_message);
-  emscripten::function("verify_hash", &verify_hash);
-  emscripten::function("shamir_split_coil", &shamir_split_coil);
-  emscripten::function("shamir_combine_shares", &shamir_combine_shares);
-  emscripten::function("benchmark", &bench);
+  emscripten::function("raw_walletFromKey", &raw_wallet_from_key);
+  emscripten::function("raw_extended_key_info", &raw_extended_key_info);
+  emscripten::function("raw_zprv_to_coil", &raw_zprv_to_coil);
+  emscripten::function("raw_parse_wallet_keyfile", &raw_parse_wallet_keyfile);
+  emscripten::function("raw_cheetah_pkh_b58", &raw_cheetah_pkh_b58);
+  emscripten::function("raw_cheetahPkhB58", &raw_cheetah_pkh_b58);
+  emscripten::function("raw_cheetah_point_b58", &raw_cheetah_point_b58);
+  emscripten::function("raw_master_pubkey_to_zpub", &raw_master_pubkey_to_zpub);
+  emscripten::function("raw_build_master_pubkey_export", &raw_build_master_pubkey_export);
+  emscripten::function("raw_is_valid_pkh", &raw_is_valid_pkh);
+  emscripten::function("raw_sig_file_to_hex", &raw_sig_file_to_hex);
+  emscripten::function("raw_verify_message", &raw_verify_message);
+  emscripten::function("raw_verify_hash", &raw_verify_hash);
+  emscripten::function("raw_shamir_split_coil", &raw_shamir_split_coil);
+  emscripten::function("raw_shamir_combine_shares", &raw_shamir_combine_shares);
+  emscripten::function("raw_benchmark", &raw_benchmark);
 }

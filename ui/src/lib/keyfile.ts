@@ -1,6 +1,6 @@
 // Reading Nockchain's keys.export files: the key core's WebAssembly reader returns the summary,
 // of which onboarding needs only the recovery phrases.
-import { loadKeys } from "../wasm/keys";
+import { loadCore } from "../wasm/core";
 
 interface KeyfileSummary {
   seedphrases: unknown[];
@@ -9,7 +9,7 @@ interface KeyfileSummary {
 export async function parseWalletKeyfile(
   bytes: Uint8Array,
 ): Promise<unknown[]> {
-  const keys = await loadKeys();
+  const keys = await loadCore();
   const summary = JSON.parse(
     keys.parse_wallet_keyfile(bytes),
   ) as KeyfileSummary;

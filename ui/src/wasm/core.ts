@@ -1,8 +1,13 @@
-// The core WebAssembly module: it answers who it is, which proves the pipeline end to end.
+// The secret core: one WebAssembly module, with one heap, for everything that touches a
+// secret (the vault, keys, the Keyproof login signature), loaded once for the whole interface.
+import type { KeysModule } from "./keys";
 import { wasmModuleLoader } from "./loader";
+import type { VaultWasm } from "./vault";
 
-export interface CoreModule {
+export const CORE_GLUE = "quillory_core_wasm.mjs";
+
+export interface CoreModule extends VaultWasm, KeysModule {
   coreVersion(): string;
 }
 
-export const loadCore = wasmModuleLoader<CoreModule>("quillory_core_wasm.mjs");
+export const loadCore = wasmModuleLoader<CoreModule>(CORE_GLUE);

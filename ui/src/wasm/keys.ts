@@ -1,9 +1,14 @@
-// The key helpers' WebAssembly module (phrases, extended keys, key files, addresses).
-import { wasmModuleLoader } from "./loader";
-
+// The key helpers of the secret core (phrases, extended keys, key files, addresses).
 export interface KeysModule {
+  /** The full key record of a phrase or zprv as JSON text, secrets included. */
+  walletFromKey(key: string | Uint8Array): string;
   /** keys.export bytes → KeyfileSummary as JSON text; throws with the reader's message. */
   parse_wallet_keyfile(bytes: Uint8Array): string;
+  /** Whether a signature {chal, sig} by the point text `key` is valid for the message. */
+  verify_message(
+    key: string,
+    chal: string,
+    sig: string,
+    message: Uint8Array,
+  ): boolean;
 }
-
-export const loadKeys = wasmModuleLoader<KeysModule>("quillory_keys_wasm.mjs");

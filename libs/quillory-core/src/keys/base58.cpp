@@ -1,5 +1,6 @@
 #include "quillory/keys/base58.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace quillory::keys {
@@ -44,29 +45,52 @@ std::string base58_encode(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-std::optional<std::vector<std::uint8_t>> base58_decode(std::string_view text) {
+namespace {
+
+// Decodes into `out`, which must hold text.size() bytes; returns the length of the value, which
+// ends at out's last byte. Works in place so that a secret's bytes never leave `out`.
+std::optional<std::size_t> decode_into(std::string_view text, std::span<std::uint8_t> out) {
   std::size_t ones = 0;
   while (ones < text.size() && text[ones] == '1') ++ones;
-  // Bytes, least significant first.
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(text.size() * 733 / 1000 + 1);
+  // Digits of the value in base 256, least significant at out[0]; `used` of them so far.
+  std::size_t used = 0;
   for (std::size_t i = ones; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c >= 128 || kIndex[c] < 0) return std::nullopt;
     std::uint32_t carry = static_cast<std::uint32_t>(kIndex[c]);
-    for (auto& byte : bytes) {
-      carry += static_cast<std::uint32_t>(byte) * 58;
-      byte = static_cast<std::uint8_t>(carry & 0xff);
+    for (std::size_t k = 0; k < used; ++k) {
+      carry += static_cast<std::uint32_t>(out[k]) * 58;
+      out[k] = static_cast<std::uint8_t>(carry & 0xff);
       carry >>= 8;
     }
     while (carry > 0) {
-      bytes.push_back(static_cast<std::uint8_t>(carry & 0xff));
+      out[used++] = static_cast<std::uint8_t>(carry & 0xff);
       carry >>= 8;
     }
   }
-  std::vector<std::uint8_t> out(ones, 0);
-  out.insert(out.end(), bytes.rbegin(), bytes.rend());
-  return out;
+  // Most significant first, behind the leading zero bytes, aligned to the end of `out`.
+  std::reverse(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(used));
+  const std::size_t length = ones + used;
+  std::copy_backward(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(used), out.end());
+  std::fill(out.end() - static_cast<std::ptrdiff_t>(length),
+            out.end() - static_cast<std::ptrdiff_t>(used), std::uint8_t{0});
+  return length;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> base58_decode(std::string_view text) {
+  std::vector<std::uint8_t> work(text.size(), 0);
+  auto length = decode_into(text, work);
+  if (!length) return std::nullopt;
+  return std::vector<std::uint8_t>(work.end() - static_cast<std::ptrdiff_t>(*length), work.end());
+}
+
+std::optional<SecretBytes> base58_decode_secret(std::string_view text) {
+  SecretBytes work(text.size());
+  auto length = decode_into(text, work.span());
+  if (!length) return std::nullopt;
+  return SecretBytes(work.view().last(*length));
 }
 
 }  // namespace quillory::keys

@@ -1,0 +1,63 @@
+#pragma once
+
+// The JavaScript boundary of the secret core, shared by its bindings.
+//
+// One failure convention: a raw export (`raw…`) returns its value, or an Error object that
+// carries the core's message. The module's JavaScript face (core/api.js) throws that Error only
+// after the call has returned, so every C++ object of the call has been destroyed and its
+// secrets wiped; an exception thrown through C++ frames would skip their destructors.
+//
+// Secrets cross once and only from zeroing storage: secret arguments arrive as bytes copied
+// straight into wiping buffers, and secret results leave as JavaScript values built directly
+// over the wiping buffer that holds them, never through an intermediate C++ string.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillory/result.hpp"
+#include "quillory/secret.hpp"
+
+namespace quillory::wasm {
+
+using emscripten::val;
+
+inline val failure(const std::string& message) { return val::global("Error").new_(message); }
+
+// A view of module memory as a Uint8Array; valid only until the memory grows or is freed.
+inline val memory_view(const std::uint8_t* data, std::size_t size) {
+  return val(emscripten::typed_memory_view(size, data));
+}
+
+// Text from module memory as a JavaScript string, decoded in place.
+inline val text_value(std::string_view text) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+  return val::global("TextDecoder").new_().call<val>("decode", memory_view(data, text.size()));
+}
+
+// Bytes from module memory as a Uint8Array of their own.
+inline val bytes_value(std::span<const std::uint8_t> bytes) {
+  return memory_view(bytes.data(), bytes.size()).call<val>("slice");
+}
+
+// Public bytes from JavaScript (a Uint8Array or an array of numbers).
+inline std::vector<std::uint8_t> bytes_of(const val& array) {
+  return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
+}
+
+// A secret from JavaScript: a Uint8Array, or a string whose UTF-8 bytes are made in a
+// temporary array that is wiped once copied. The copy lands in a wiping buffer directly.
+SecretString secret_text_arg(const val& value);
+SecretBytes secret_bytes_arg(const val& value);
+
+template <class T, class ToValue>
+val answer(const Result<T>& result, ToValue&& to_value) {
+  if (!result.ok()) return failure(result.message());
+  return to_value(*result);
+}
+
+}  // namespace quillory::wasm

@@ -1,0 +1,38 @@
+// The secret core's JavaScript face, added to the module object. Every export is a raw function
+// (`raw_name`) that returns its value or an Error object; `name` calls it, zeroes the stack the
+// call used if it saw a secret, and throws the Error only then, when every C++ object of the
+// call is gone.
+// Vault payloads are JSON texts as the core writes them (the record's field order is part of
+// its format, so callers store the text's `vault` value as parsed).
+(function (module) {
+  function exposed(raw, wipeStack) {
+    return function () {
+      var result;
+      try {
+        result = module[raw].apply(null, arguments);
+      } finally {
+        if (wipeStack) module.wipeFreeStack();
+      }
+      if (result instanceof Error) throw result;
+      return result;
+    };
+  }
+  // Calls that see a secret (an argument, a result, or a key decrypted on the way). Zeroing the
+  // free stack costs about a millisecond, so calls on public data alone are spared it.
+  var secret = [
+    'buildVault', 'unlockVault', 'checkPassword', 'lockVault', 'getWallets', 'getPubkey',
+    'exportWallet', 'importWallet', 'renameWallet', 'deleteWallet', 'freeVaultKey',
+    'sealSecret', 'openSecret', 'signKeyproofV1', 'generateKey', 'validateWalletKey',
+    'walletFromKey', 'extended_key_info', 'zprv_to_coil', 'parse_wallet_keyfile',
+    'shamir_split_coil', 'shamir_combine_shares'];
+  var open = [
+    'cheetah_pkh_b58', 'cheetahPkhB58', 'cheetah_point_b58', 'master_pubkey_to_zpub',
+    'build_master_pubkey_export', 'is_valid_pkh', 'sig_file_to_hex', 'verify_message',
+    'verify_hash', 'benchmark', 'coreVersion'];
+  secret.forEach(function (name) {
+    module[name] = exposed('raw_' + name, true);
+  });
+  open.forEach(function (name) {
+    module[name] = exposed('raw_' + name, false);
+  });
+})(Module);

@@ -38,7 +38,7 @@ describe("updater commands of a build without an updater key", () => {
 describe("a quillory: link on the command line", () => {
   test("hands its request to the interface, which takes it off the address", async () => {
     const host = await HostSession.start(makeProfile("handoff"), {
-      args: ["quillory://open?handoff=1&action=jam&b64=AAE"],
+      hostArgs: ["quillory://open?handoff=1&action=jam&b64=AAE"],
     });
     try {
       await host.waitFor(() => document.readyState === "complete");

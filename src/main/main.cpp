@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app_description.hpp"
+#include "command_permissions.hpp"
 #include "dispatcher.hpp"
 #include "handoff_link.hpp"
 #include "host_commands.hpp"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
   auto& updates = state.manage(std::make_unique<AppUpdates>());
   state.manage(make_update_service(updates, state.get<HardwareState>(),
                                    std::vector<std::string>(argv, argv + argc)));
+  state.get<quillory::storage::WalletStorage>().remove_interrupted_saves();
 
   Dispatcher dispatcher(post_to_main);
   register_host_commands(dispatcher, state);
@@ -89,6 +91,10 @@ int main(int argc, char** argv) {
     return kDescriptionFailedStatus;
   }
   register_host_plugins(dispatcher, **plugins);
+  if (const auto missing = ungranted(dispatcher.names()); !missing.empty()) {
+    std::cerr << "quillory: command " << missing.front() << " has no entry in the grant table\n";
+    return kDescriptionFailedStatus;
+  }
 
   auto description = build_description_on_big_stack();
   if (!description.ok()) {
@@ -100,6 +106,8 @@ int main(int argc, char** argv) {
   WindowOptions options;
   options.automation = has_flag(argc, argv, "--automation");
   options.start_query = handoff_query(std::vector<std::string_view>(argv + 1, argv + argc));
+  options.unguarded_navigation =
+      options.automation && has_flag(argc, argv, "--test-unguarded-navigation");
   if (!gtk_init_check(&argc, &argv)) {
     std::cerr << "Unable to start Quillory\n";
     return 1;

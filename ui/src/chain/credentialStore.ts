@@ -103,10 +103,12 @@ export class CredentialStore {
 
   /** The sealed copy; one that cannot be opened or read is an error, not a reason to sign in. */
   async #stored(context: SignInContext): Promise<ApiCredential | null> {
+    const session = this.deps.accountsFor(context);
     const envelope = await this.deps.storage.get(context.storageKey);
+    session.checkSession();
     if (typeof envelope !== "string" || envelope.length === 0) return null;
     const opened = await this.deps.vault.open(context.context, envelope);
-    this.deps.accountsFor(context).checkSession();
+    session.checkSession();
     const credential: unknown = JSON.parse(opened);
     return this.#fits(credential) ? credential : null;
   }

@@ -3,6 +3,7 @@
 // wallet causes.
 import { beforeEach, describe, expect, test } from "vitest";
 import { KEY_NAME } from "./credentialStore";
+import type { Fetcher } from "./fetcher";
 import { INVALID_CHALLENGE, validateChallenge } from "./keyproof";
 import { CREDENTIAL_KEY_PREFIX } from "./session";
 import {
@@ -28,16 +29,22 @@ let storage: MemoryCredentials;
 let wallets: TestWallets;
 let now: number;
 
-function transport() {
+function transport(fetch: Fetcher = provider.fetch) {
   return createRpcTransport({
     network: NETWORK,
     vault,
     wallets,
     storage,
     pageOrigin: PAGE_ORIGIN,
-    fetch: provider.fetch,
+    fetch,
     now: () => now,
   });
+}
+
+/** The provider, with the answer to one path replaced. */
+function answering(path: string, answer: () => Response): Fetcher {
+  return async (url, init) =>
+    url.endsWith(path) ? answer() : provider.fetch(url, init);
 }
 
 function signIns() {
@@ -167,22 +174,12 @@ describe("sign-in", () => {
   });
 
   test("locking the wallet before the key arrives stores nothing", async () => {
-    const original = provider.fetch;
-    const locking = async (url: string, init: RequestInit) => {
+    const locking: Fetcher = async (url, init) => {
       if (url.endsWith("/auth/keys")) wallets.locked = true;
-      return original(url, init);
+      return provider.fetch(url, init);
     };
-    const locked = createRpcTransport({
-      network: NETWORK,
-      vault,
-      wallets,
-      storage,
-      pageOrigin: PAGE_ORIGIN,
-      fetch: locking,
-      now: () => now,
-    });
     await expect(
-      locked.fetchAuthenticatedRpc(NETWORK.RPC_URL, BODY),
+      transport(locking).fetchAuthenticatedRpc(NETWORK.RPC_URL, BODY),
     ).rejects.toThrow("Wallet session ended");
     expect(storage.items.size).toBe(0);
   });
@@ -297,40 +294,28 @@ describe("requests", () => {
     ],
     [403, "Kestrelite sign-in failed (403)"],
   ])("accounts API status %i", async (status, message) => {
-    const original = provider.fetch;
-    const failing = createRpcTransport({
-      network: NETWORK,
-      vault,
-      wallets,
-      storage,
-      pageOrigin: PAGE_ORIGIN,
-      fetch: async (url, init) =>
-        url.endsWith("/token") ? jsonResponse({}, status) : original(url, init),
-      now: () => now,
-    });
+    const failing = transport(
+      answering("/auth/keyproof/token", () => jsonResponse({}, status)),
+    );
     await expect(
       failing.fetchAuthenticatedRpc(NETWORK.RPC_URL, BODY),
     ).rejects.toThrow(message);
     expect(storage.items.size).toBe(0);
   });
 
-  test("an unusable key answer is refused and not stored", async () => {
-    const original = provider.fetch;
-    const failing = createRpcTransport({
-      network: NETWORK,
-      vault,
-      wallets,
-      storage,
-      pageOrigin: PAGE_ORIGIN,
-      fetch: async (url, init) =>
-        url.endsWith("/auth/keys")
-          ? jsonResponse({
-              key: "KEY",
-              api_key: { id: "1", expires_at: iso(NOW + 3_600_000) },
-            })
-          : original(url, init),
-      now: () => now,
-    });
+  test.each([
+    ["a key without the prefix", { key: "KEY", id: "1", at: NOW + 3_600_000 }],
+    ["a key in its last minute", { key: "dn_k", id: "1", at: NOW + 59_000 }],
+    ["a key without id", { key: "dn_k", id: 5, at: NOW + 3_600_000 }],
+  ])("%s is refused and not stored", async (_n, issued) => {
+    const failing = transport(
+      answering("/auth/keys", () =>
+        jsonResponse({
+          key: issued.key,
+          api_key: { id: issued.id, expires_at: iso(issued.at) },
+        }),
+      ),
+    );
     await expect(
       failing.fetchAuthenticatedRpc(NETWORK.RPC_URL, BODY),
     ).rejects.toThrow("Invalid RPC API key response");

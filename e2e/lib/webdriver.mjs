@@ -39,7 +39,7 @@ export function walletFile(profile) {
 }
 
 export class HostSession {
-  static async start(profile, { extraEnv = {} } = {}) {
+  static async start(profile, { extraEnv = {}, hostArgs = [] } = {}) {
     if (!process.env.DISPLAY) throw new Error("DISPLAY is not set: run the suite via scripts/e2e.sh");
     const port = await freePort();
     const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
@@ -56,7 +56,10 @@ export class HostSession {
     const created = await session.#command("POST", "/session", {
       capabilities: {
         alwaysMatch: {
-          "webkitgtk:browserOptions": { binary: hostBinary, args: ["--automation"] },
+          "webkitgtk:browserOptions": {
+            binary: hostBinary,
+            args: ["--automation", ...hostArgs],
+          },
         },
       },
     });
@@ -174,6 +177,18 @@ export class HostSession {
       if (Date.now() > deadline) throw new Error(`timed out waiting for ${predicate}`);
       await sleep(100);
     }
+  }
+
+  /** Limits how long a navigation may take before the driver gives up on it. */
+  setPageLoadTimeout(ms) {
+    return this.#command("POST", this.#session("/timeouts"), { pageLoad: ms });
+  }
+
+  /** Drops a link onto the host's window from another X client (XDND), as a user would. */
+  dropLink(uri) {
+    return execFileSync(join(repoRoot, "build/native/tests/x-drop-link"), ["Quillory", uri], {
+      encoding: "utf8",
+    });
   }
 
   /** Sends the window manager's close request to the host's window (its close button). */

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app_description.hpp"
+#include "command_permissions.hpp"
 #include "dispatcher.hpp"
 #include "host_commands.hpp"
 #include "host_plugins.hpp"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
   state.manage(std::make_unique<quillory::storage::WalletStorage>());
   state.manage(std::make_unique<HardwareState>());
   state.manage(std::make_unique<AppUpdates>());
+  state.get<quillory::storage::WalletStorage>().remove_interrupted_saves();
 
   Dispatcher dispatcher(post_to_main);
   register_host_commands(dispatcher, state);
@@ -85,6 +87,10 @@ int main(int argc, char** argv) {
     return kDescriptionFailedStatus;
   }
   register_host_plugins(dispatcher, **plugins);
+  if (const auto missing = ungranted(dispatcher.names()); !missing.empty()) {
+    std::cerr << "quillory: command " << missing.front() << " has no entry in the grant table\n";
+    return kDescriptionFailedStatus;
+  }
 
   auto description = build_description_on_big_stack();
   if (!description.ok()) {
@@ -95,6 +101,8 @@ int main(int argc, char** argv) {
 
   WindowOptions options;
   options.automation = has_flag(argc, argv, "--automation");
+  options.unguarded_navigation =
+      options.automation && has_flag(argc, argv, "--test-unguarded-navigation");
   if (!gtk_init_check(&argc, &argv)) {
     std::cerr << "Unable to start Quillory\n";
     return 1;

@@ -14,6 +14,10 @@ namespace quillory::host {
 
 struct WindowOptions {
   bool automation = false;  // offer WebKit's automation session (WebDriver)
+  // Tests of the command channel's own refusal need a foreign page in the view, which the
+  // navigation policy otherwise never lets in. Honoured only together with `automation`, whose
+  // driver controls the page completely anyway.
+  bool unguarded_navigation = false;
 };
 
 // The one "main" window: a web view on the embedded interface. Closing is refused while an

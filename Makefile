@@ -58,13 +58,20 @@ FUZZ_SECONDS ?= 60
 test-fuzz:
 	scripts/fuzz.sh $(FUZZ_SECONDS)
 
+# Every source file: C++ everywhere, the interface, and the JavaScript of tests, e2e, benchmarks
+# and the WebAssembly glue outside ui/ (Prettier's defaults, as in ui/).
+GLUE_JS = git ls-files '*.js' '*.mjs' '*.cjs' ':!ui/'
+PRETTIER = ui/node_modules/.bin/prettier --no-config
+
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 	cd ui && npm run --silent format
+	$(GLUE_JS) | xargs $(PRETTIER) --log-level=warn --write
 
 format-check:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
 	cd ui && npm run --silent format:check
+	$(GLUE_JS) | xargs $(PRETTIER) --check
 
 bench: build
 	scripts/bench.sh

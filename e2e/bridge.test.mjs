@@ -16,10 +16,14 @@ describe("HTTP bridge and link opener in the real host", () => {
       if (request.url === "/redirect") {
         response.writeHead(302, { location: "/elsewhere" }).end();
       } else {
-        response.writeHead(200, { "content-type": "text/plain" }).end(`echo ${request.method}`);
+        response
+          .writeHead(200, { "content-type": "text/plain" })
+          .end(`echo ${request.method}`);
       }
     });
-    await new Promise((done) => server.listen(PROVIDER_PORT, "127.0.0.1", done));
+    await new Promise((done) =>
+      server.listen(PROVIDER_PORT, "127.0.0.1", done),
+    );
     host = await HostSession.start(makeProfile("bridge"));
   });
   after(async () => {
@@ -30,14 +34,21 @@ describe("HTTP bridge and link opener in the real host", () => {
   test("a cross-origin request to the provider goes through the bridge, redirects unfollowed", async () => {
     const answer = await host.executeAsync(async (port) => {
       const redirect = await fetch(`http://127.0.0.1:${port}/redirect`);
-      const echo = await fetch(`http://127.0.0.1:${port}/echo`, { method: "POST", body: "x" });
+      const echo = await fetch(`http://127.0.0.1:${port}/echo`, {
+        method: "POST",
+        body: "x",
+      });
       return {
         status: redirect.status,
         location: redirect.headers.get("location"),
         echo: await echo.text(),
       };
     }, PROVIDER_PORT);
-    assert.deepEqual(answer.value, { status: 302, location: "/elsewhere", echo: "echo POST" });
+    assert.deepEqual(answer.value, {
+      status: 302,
+      location: "/elsewhere",
+      echo: "echo POST",
+    });
     assert.deepEqual(hits, ["/redirect", "/echo"]);
   });
 
@@ -54,7 +65,11 @@ describe("HTTP bridge and link opener in the real host", () => {
     const answer = await host.executeAsync(
       () =>
         new Promise((done) => {
-          window.addEventListener("desktop-error", (event) => done(event.detail), { once: true });
+          window.addEventListener(
+            "desktop-error",
+            (event) => done(event.detail),
+            { once: true },
+          );
           window.open("https://example.invalid/phish");
         }),
     );

@@ -1,7 +1,6 @@
 #include "wallet_file.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "quillory/atomic_file.hpp"
 
 namespace quillory::storage {
 namespace {
@@ -54,55 +55,19 @@ bool read_all(int fd, std::string& out) {
   }
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
+std::string wallet_write_reason(const fs::path&, const WriteFailure& failure) {
+  switch (failure.step) {
+    case WriteFailure::Step::kPrepare:
+      return "Unable to prepare wallet save";
+    case WriteFailure::Step::kWrite:
+      return "Unable to serialize wallet data";
+    case WriteFailure::Step::kSync:
+      return "Unable to sync wallet data";
+    case WriteFailure::Step::kMove:
+    case WriteFailure::Step::kExists:
+      return "Unable to finish wallet save";
   }
-  return true;
-}
-
-// ".tmp" and 6 random letters and digits; the random source is the kernel's.
-std::string temporary_name() {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::array<unsigned char, 6> random{};
-  size_t filled = 0;
-  while (filled < random.size()) {
-    const ssize_t n = ::getrandom(random.data() + filled, random.size() - filled, 0);
-    if (n > 0) filled += static_cast<size_t>(n);
-  }
-  std::string name = ".tmp";
-  for (unsigned char byte : random) name += kAlphabet[byte % kAlphabet.size()];
-  return name;
-}
-
-// Creates a new temporary file exclusively (never reusing one left by another writer).
-int create_temporary(const fs::path& folder, fs::path& created) {
-  constexpr int kAttempts = 32;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const fs::path candidate = folder / temporary_name();
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      created = candidate;
-      return fd;
-    }
-    if (errno != EEXIST && errno != EINTR) return -1;
-  }
-  return -1;
-}
-
-// Steps after the temporary file exists; any failure leaves the target untouched.
-Status fill_and_publish(Fd& fd, const std::string& bytes, const fs::path& temporary,
-                        const fs::path& file) {
-  if (!write_all(fd.get(), bytes)) return fail("Unable to serialize wallet data");
-  if (::fsync(fd.get()) != 0 || !fd.reset()) return fail("Unable to sync wallet data");
-  if (::rename(temporary.c_str(), file.c_str()) != 0) return fail("Unable to finish wallet save");
-  return {};
+  return "Unable to finish wallet save";
 }
 
 }  // namespace
@@ -143,15 +108,7 @@ Status write_wallet_file(const fs::path& file, const nlohmann::json& content) {
     return fail("Unable to serialize wallet data");
   }
 
-  fs::path temporary;
-  Fd fd(create_temporary(folder, temporary));
-  if (!fd.valid()) return fail("Unable to prepare wallet save");
-  Status published = fill_and_publish(fd, bytes, temporary, file);
-  if (!published.ok()) {
-    fd.reset();
-    ::unlink(temporary.c_str());
-  }
-  return published;
+  return write_file_atomically(file, bytes, wallet_write_reason);
 }
 
 }  // namespace quillory::storage

@@ -7,7 +7,7 @@ SETUP_STAMP := build/.setup-done
 SETUP_INPUTS := scripts/setup.sh scripts/build-libsodium-wasm.sh ui/package-lock.json
 
 .PHONY: all setup build build-wasm build-ui build-native run test test-native test-wasm test-ui test-e2e test-fuzz \
-        format format-check bench clean
+        lint format format-check bench clean
 
 all: build
 
@@ -37,11 +37,23 @@ build-native:
 run: build
 	scripts/run.sh
 
+# One line per suite; each suite's output is kept in build/logs/ and shown only on failure.
+SUITE := scripts/suite.sh
 test: build
-	$(MAKE) format-check test-native test-wasm test-ui test-e2e test-fuzz
+	@$(SUITE) format $(MAKE) --no-print-directory format-check
+	@$(SUITE) lint $(MAKE) --no-print-directory lint
+	@$(SUITE) native $(MAKE) --no-print-directory test-native
+	@$(SUITE) wasm $(MAKE) --no-print-directory test-wasm
+	@$(SUITE) ui $(MAKE) --no-print-directory test-ui
+	@$(SUITE) e2e $(MAKE) --no-print-directory test-e2e
+	@$(SUITE) fuzz $(MAKE) --no-print-directory test-fuzz
 
 test-native:
 	ctest --preset native
+
+# clang-tidy over the project's C++ and typescript-eslint over the interface.
+lint:
+	scripts/lint.sh
 
 # The WebAssembly builds of the cores, exercised under Node against the native tools.
 test-wasm:

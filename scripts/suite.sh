@@ -14,7 +14,7 @@ start=$SECONDS
 status=$?
 took=$((SECONDS - start))
 # The last count line any of our runners prints (CTest, node --test, Vitest, Prettier, fuzzers).
-count=$(grep -E 'tests passed|^# (pass|fail) |Tests +[0-9]+|All matched files|Done [0-9]+ runs|stat::number_of_executed_units' "$log" |
+count=$(sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E 'tests passed|^# (pass|fail) |Tests +[0-9]+|All matched files|Done [0-9]+ runs|stat::number_of_executed_units' |
   tail -n 4 | tr -s ' ' | paste -sd ';' - | cut -c1-140)
 if [ "$status" -eq 0 ]; then
   printf '%-12s pass  %4ss  %s\n' "$name" "$took" "$count"

@@ -10,6 +10,7 @@ DEBIAN_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libsoup-3.0-dev libglib2.0-dev glib-networking
   libhidapi-dev libudev-dev libbrotli-dev brotli nlohmann-json3-dev libsodium-dev
+  protobuf-compiler libprotobuf-dev libsqlite3-dev sqlite3
   xvfb xauth x11-utils imagemagick webkit2gtk-driver fonts-dejavu-core fonts-noto-color-emoji
   emscripten autoconf automake libtool
   chromium nodejs

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "quillory/chain/types.hpp"
+#include "quillory/devnet/rules.hpp"
+#include "quillory/devnet/sqlite.hpp"
+#include "quillory/result.hpp"
+
+// The devnet's ledger: notes, blocks and transactions in one SQLite file. Everything a block
+// changes is written in one SQLite transaction, so a kill at any moment loses at most the
+// block being written; transactions waiting for a block and faucet mints are stored as they
+// arrive and survive a restart too.
+namespace quillory::devnet {
+
+struct GenesisCredit {
+  std::string address;
+  uint64_t nicks = 0;
+};
+
+struct LedgerSettings {
+  std::filesystem::path data_dir;
+  uint64_t start_height = 0;
+  uint64_t activation_height = 0;
+  std::vector<GenesisCredit> genesis;
+  std::vector<uint8_t> genesis_notes_jam;  // the jam of a list of version-1 notes, or empty
+};
+
+struct SubmitOutcome {
+  bool accepted = false;
+  std::string tx_id;   // the id the transaction carries (empty when it does not decode)
+  std::string reason;  // every failed rule, empty when accepted
+  bool already_known = false;
+};
+
+struct TxRecord {
+  std::string tx_id;
+  std::string status;  // "mempool", "block" or "refused"
+  std::optional<uint64_t> height;
+  std::string reason;
+  std::vector<uint8_t> raw_jam;
+  int64_t received_at = 0;  // unix seconds
+  uint64_t fee = 0;
+};
+
+struct NoteRow {
+  chain::Name name;
+  uint64_t origin_page = 0;
+  uint64_t assets = 0;
+  bool is_coinbase = false;
+  std::optional<uint64_t> spent_height;
+  std::string spent_tx;
+  std::string created_tx;         // empty for genesis and faucet notes
+  std::vector<uint8_t> note_jam;  // the jam of the version-1 note
+};
+
+struct BlockRow {
+  uint64_t height = 0;
+  std::string id;
+  std::string parent;
+  int64_t timestamp = 0;
+  std::vector<std::string> tx_ids;
+  std::vector<std::string> refused;  // mempool transactions dropped when the block was made
+  uint64_t minted = 0;               // faucet notes created
+};
+
+class Ledger {
+ public:
+  // Opens or creates the ledger in settings.data_dir. A fresh ledger gets its genesis block at
+  // the start height; an existing one keeps its own history and ignores the genesis options.
+  static Result<std::unique_ptr<Ledger>> open(const LedgerSettings& settings);
+  ~Ledger();
+
+  // Validates as block processing would at the next height, fee included; a valid
+  // transaction waits for the next block, an invalid one is recorded as refused.
+  SubmitOutcome submit(std::span<const uint8_t> raw_tx_jam);
+
+  // A note of `nicks` under the address's single-key lock, created in the next block.
+  Status faucet(const std::string& address, uint64_t nicks);
+
+  // Makes the next block from the mempool and the pending mints; returns it.
+  BlockRow produce_block(int64_t now_seconds);
+
+  uint64_t tip_height();
+  std::string tip_id();
+  uint64_t activation_height() const { return activation_height_; }
+  std::optional<BlockRow> block_at(uint64_t height);
+  std::optional<TxRecord> transaction(const std::string& tx_id);
+  std::vector<TxRecord> mempool();
+  std::size_t pending_mints();
+
+  // Notes under the single-key lock of an address (unspent only unless asked).
+  std::vector<NoteRow> notes_of(const std::string& address, bool include_spent = false);
+  // Transactions that spend or create a note whose first name is in the set, newest first.
+  std::vector<TxRecord> transactions_touching(const std::vector<std::string>& first_names);
+  // Notes a transaction spent and created.
+  std::vector<NoteRow> inputs_of(const std::string& tx_id);
+  std::vector<NoteRow> outputs_of(const std::string& tx_id);
+
+  struct Totals {
+    uint64_t transactions = 0;
+    uint64_t notes = 0;
+    uint64_t addresses = 0;
+    int64_t last_block_time = 0;
+  };
+  Totals totals();
+
+  Database& database() { return *db_; }
+
+ private:
+  Ledger(std::unique_ptr<Database> db, uint64_t activation_height);
+  class Lookup;
+  struct Waiting {
+    std::string id;
+    std::unique_ptr<Submission> submission;
+    std::vector<OutputNote> outputs;
+    bool verified = false;  // checked in this run, signatures included
+    uint64_t height = 0;    // the block height it was checked for
+  };
+  void create_schema();
+  Status make_genesis(const LedgerSettings& settings);
+  Status insert_note(chain::Arena& arena, const chain::NoteV1& note, bool is_coinbase,
+                     const std::string& created_tx, const std::string& lock_root);
+  void record_refusal(const std::string& tx_id, std::span<const uint8_t> jam,
+                      const std::string& reason, int64_t now);
+  std::vector<RuleFailure> include_transaction(const Waiting& waiting, uint64_t height);
+  void restore_mempool();
+  // Notes whose `column` (a fixed column name, never outside text) holds the transaction id.
+  std::vector<NoteRow> notes_where(const char* column, const std::string& tx_id);
+
+  // Statements of the hot paths, prepared once (keyed by their literal; after db_, so that
+  // they are finalized before the connection closes).
+  Statement& statement(const char* sql);
+
+  std::unique_ptr<Database> db_;
+  std::map<const char*, std::unique_ptr<Statement>> statements_;
+  uint64_t activation_height_ = 0;
+  // Decoded and checked transactions waiting for a block, in arrival order. Their signatures
+  // were verified at admission and do not depend on the height, so a block re-checks only
+  // what does.
+  std::vector<Waiting> waiting_;
+  std::set<std::string> reserved_;  // names of notes the waiting transactions spend
+};
+
+// The single-key lock of an address and the first name of notes under it.
+Result<chain::Lock> single_key_lock(const std::string& address);
+Result<std::string> single_key_first_name(const std::string& address);
+
+}  // namespace quillory::devnet

@@ -49,7 +49,7 @@ export function walletFile(profile) {
 }
 
 export class HostSession {
-  static async start(profile, { extraEnv = {} } = {}) {
+  static async start(profile, { extraEnv = {}, hostArgs = [] } = {}) {
     if (!process.env.DISPLAY)
       throw new Error("DISPLAY is not set: run the suite via scripts/e2e.sh");
     const port = await freePort();
@@ -69,7 +69,7 @@ export class HostSession {
         alwaysMatch: {
           "webkitgtk:browserOptions": {
             binary: hostBinary,
-            args: ["--automation"],
+            args: ["--automation", ...hostArgs],
           },
         },
       },
@@ -200,6 +200,22 @@ export class HostSession {
         throw new Error(`timed out waiting for ${predicate}`);
       await sleep(100);
     }
+  }
+
+  /** Limits how long a navigation may take before the driver gives up on it. */
+  setPageLoadTimeout(ms) {
+    return this.#command("POST", this.#session("/timeouts"), { pageLoad: ms });
+  }
+
+  /** Drops a link onto the host's window from another X client (XDND), as a user would. */
+  dropLink(uri) {
+    return execFileSync(
+      join(repoRoot, "build/native/tests/x-drop-link"),
+      ["Quillory", uri],
+      {
+        encoding: "utf8",
+      },
+    );
   }
 
   /** Sends the window manager's close request to the host's window (its close button). */

@@ -104,6 +104,12 @@ void Dispatcher::add(const std::string& name, Command command) {
   commands_[name] = std::move(command);
 }
 
+std::vector<std::string> Dispatcher::names() const {
+  std::vector<std::string> all;
+  for (const auto& [name, command] : commands_) all.push_back(name);
+  return all;
+}
+
 void Dispatcher::dispatch(const std::string& name, const Json& args, const Reply& reply) {
   const auto found = commands_.find(name);
   if (found == commands_.end()) {

@@ -57,6 +57,7 @@ class Dispatcher {
 
   void add(const std::string& name, Command command);
   bool knows(const std::string& name) const { return commands_.contains(name); }
+  std::vector<std::string> names() const;
 
   // `reply` is called exactly once, always on the main thread.
   void dispatch(const std::string& name, const Json& args, const Reply& reply);

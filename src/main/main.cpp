@@ -8,13 +8,16 @@
 #include <optional>
 
 #include "app_description.hpp"
+#include "command_permissions.hpp"
 #include "dispatcher.hpp"
+#include "handoff_link.hpp"
 #include "host_commands.hpp"
 #include "host_plugins.hpp"
 #include "host_state.hpp"
 #include "main_window.hpp"
 #include "quillory/release_settings.hpp"
 #include "quillory/storage/wallet_storage.hpp"
+#include "update_service.hpp"
 
 namespace {
 
@@ -74,7 +77,10 @@ int main(int argc, char** argv) {
   StateRegistry state;
   state.manage(std::make_unique<quillory::storage::WalletStorage>());
   state.manage(std::make_unique<HardwareState>());
-  state.manage(std::make_unique<AppUpdates>());
+  auto& updates = state.manage(std::make_unique<AppUpdates>());
+  state.manage(make_update_service(updates, state.get<HardwareState>(),
+                                   std::vector<std::string>(argv, argv + argc)));
+  state.get<quillory::storage::WalletStorage>().remove_interrupted_saves();
 
   Dispatcher dispatcher(post_to_main);
   register_host_commands(dispatcher, state);
@@ -85,6 +91,10 @@ int main(int argc, char** argv) {
     return kDescriptionFailedStatus;
   }
   register_host_plugins(dispatcher, **plugins);
+  if (const auto missing = ungranted(dispatcher.names()); !missing.empty()) {
+    std::cerr << "quillory: command " << missing.front() << " has no entry in the grant table\n";
+    return kDescriptionFailedStatus;
+  }
 
   auto description = build_description_on_big_stack();
   if (!description.ok()) {
@@ -95,6 +105,9 @@ int main(int argc, char** argv) {
 
   WindowOptions options;
   options.automation = has_flag(argc, argv, "--automation");
+  options.start_query = handoff_query(std::vector<std::string_view>(argv + 1, argv + argc));
+  options.unguarded_navigation =
+      options.automation && has_flag(argc, argv, "--test-unguarded-navigation");
   if (!gtk_init_check(&argc, &argv)) {
     std::cerr << "Unable to start Quillory\n";
     return 1;

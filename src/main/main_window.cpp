@@ -4,6 +4,7 @@
 
 #include "asset_scheme.hpp"
 #include "command_channel.hpp"
+#include "navigation_policy.hpp"
 
 namespace quillory::host {
 
@@ -39,7 +40,10 @@ bool MainWindow::create() {
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
   }
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  install_command_channel(content, dispatcher_);
+  install_command_channel(content, dispatcher_, [this] {
+    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+    return std::string(uri != nullptr ? uri : "");
+  });
 
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
@@ -47,6 +51,7 @@ bool MainWindow::create() {
   g_object_unref(content);
   g_object_unref(context);
   if (view_ == nullptr) return false;
+  if (!options_.unguarded_navigation) install_navigation_policy(view_);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -72,7 +77,8 @@ bool MainWindow::create() {
   downloads_ = std::make_unique<DownloadHandler>(GTK_WINDOW(window_), save_answer_file());
   downloads_->attach(webkit_web_view_get_context(view_));
 
-  webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + "/index.html").c_str());
+  webkit_web_view_load_uri(
+      view_, (std::string(kAppOrigin) + "/index.html" + options_.start_query).c_str());
   return true;
 }
 

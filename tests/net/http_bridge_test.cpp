@@ -269,6 +269,66 @@ TEST_F(HttpBridgeTest, AnswersNeverArriveInsideTheCall) {
   EXPECT_TRUE(answered);
 }
 
+// The client keeps at most two connections per host: an answer whose stream is never
+// released would leave every later request to that host waiting for good.
+TEST_F(HttpBridgeTest, AnswersWithoutABodyGiveTheirConnectionBack) {
+  HttpBridge bridge(allow(server_.url("/**")));
+  for (int round = 0; round < 3; ++round) {
+    Result<json> head = head_of(bridge, config(server_.url("/empty")));
+    ASSERT_TRUE(head.ok()) << head.message();
+    EXPECT_EQ((*head)["status"], 204);  // the page reads nothing for a 204
+  }
+  Result<json> fourth = head_of(bridge, config(server_.url("/redirect")));
+  ASSERT_TRUE(fourth.ok()) << fourth.message();
+  EXPECT_EQ((*fourth)["status"], 302);
+}
+
+TEST_F(HttpBridgeTest, AbortingAfterTheHeadGivesTheConnectionBack) {
+  HttpBridge bridge(allow(server_.url("/**")));
+  Result<json> id = run(bridge, "fetch", config(server_.url("/big")));
+  ASSERT_TRUE(id.ok()) << id.message();
+  ASSERT_TRUE(run(bridge, "fetch_send", json{{"rid", *id}}).ok());
+  // The page aborts its request once the head is in: it names the request, not the body.
+  ASSERT_TRUE(run(bridge, "fetch_cancel", json{{"rid", *id}}).ok());
+
+  // Two more exchanges open at the same time need both connections.
+  Result<json> first = head_of(bridge, config(server_.url("/big")));
+  ASSERT_TRUE(first.ok()) << first.message();
+  Result<json> second = head_of(bridge, config(server_.url("/big")));
+  ASSERT_TRUE(second.ok()) << second.message();
+  std::vector<size_t> sizes;
+  for (const Result<json>* head : {&first, &second}) {
+    EXPECT_EQ(read_body(bridge, (**head)["rid"].get<uint64_t>(), sizes),
+              testing::TestServer::big_body());
+  }
+}
+
+TEST_F(HttpBridgeTest, ABodyThePageAbandonsIsDroppedAfterTheIdleLimit) {
+  HttpBridge bridge(allow(server_.url("/**")), {std::chrono::milliseconds(300)});
+  std::vector<uint64_t> abandoned;
+  for (int round = 0; round < 2; ++round) {
+    Result<json> head = head_of(bridge, config(server_.url("/big")));
+    ASSERT_TRUE(head.ok()) << head.message();
+    abandoned.push_back((*head)["rid"].get<uint64_t>());
+  }
+  loop_.run_until([] { return false; }, std::chrono::milliseconds(600));
+  Result<json> next = head_of(bridge, config(server_.url("/big")));
+  ASSERT_TRUE(next.ok()) << next.message();
+  for (uint64_t body : abandoned) {
+    EXPECT_EQ(run(bridge, "fetch_read_body", json{{"rid", body}}).message(),
+              "Unknown body id " + std::to_string(body));
+  }
+}
+
+TEST_F(HttpBridgeTest, AReasonPhraseThatIsNotUtf8ReachesThePageRepaired) {
+  HttpBridge bridge(allow(server_.url("/**")));
+  Result<json> head = head_of(bridge, config(server_.url("/cafe")));
+  ASSERT_TRUE(head.ok()) << head.message();
+  EXPECT_EQ((*head)["status"], 200);
+  EXPECT_EQ((*head)["statusText"], "Caf\xEF\xBF\xBD");
+  EXPECT_NO_THROW((void)head->dump()) << "every text of the head is valid UTF-8";
+}
+
 TEST_F(HttpBridgeTest, DestroyingTheBridgeAbortsOpenExchanges) {
   {
     HttpBridge bridge(allow(server_.url("/**")));

@@ -120,6 +120,12 @@ void TestServer::handle(SoupServer* /*server*/, SoupServerMessage* message, cons
     soup_server_message_pause(message);
   } else if (route == "/endless") {
     start_endless(message);
+  } else if (route == "/empty") {
+    soup_server_message_set_status(message, SOUP_STATUS_NO_CONTENT, nullptr);
+  } else if (route == "/cafe") {
+    // A reason phrase in Latin-1, as a careless or hostile server might send it.
+    soup_server_message_set_status(message, SOUP_STATUS_OK, "Caf\xE9");
+    soup_server_message_set_response(message, "text/plain", SOUP_MEMORY_COPY, "ok", 2);
   } else {
     respond(message, SOUP_STATUS_NOT_FOUND, "no such path");
   }

@@ -14,6 +14,8 @@ namespace quillory::net::testing {
 //   /redirect  302 to /target          /big     a 300000-byte body
 //   /echo      method, X-Test and Content-Type headers and request body echoed back
 //   /hang      never answers           /endless a first chunk, then nothing more
+//   /empty     204 No Content          /cafe    200 with the reason phrase "Caf\xE9" (Latin-1)
+// Connections are kept alive between requests.
 class TestServer {
  public:
   static constexpr size_t kBigSize = 300000;

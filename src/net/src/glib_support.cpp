@@ -26,6 +26,14 @@ std::string take_message(GError* error) {
   return message;
 }
 
+std::string valid_utf8(const char* text) {
+  if (text == nullptr) return {};
+  gchar* valid = g_utf8_make_valid(text, -1);
+  std::string result(valid);
+  g_free(valid);
+  return result;
+}
+
 void post(GMainContext* context, Completion done, Result<nlohmann::json> answer) {
   GSource* source = g_idle_source_new();
   g_source_set_callback(source, run_posted, new Posted{std::move(done), std::move(answer)},

@@ -28,6 +28,9 @@ ObjectPtr<T> retain(T* object) {
 // The message of a GError, which is then freed.
 std::string take_message(GError* error);
 
+// The text with every invalid UTF-8 sequence replaced by U+FFFD; null gives the empty text.
+std::string valid_utf8(const char* text);
+
 // Delivers `answer` to `done` from an idle callback on `context`.
 void post(GMainContext* context, Completion done, Result<nlohmann::json> answer);
 

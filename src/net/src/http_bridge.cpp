@@ -24,6 +24,13 @@ using nlohmann::json;
 constexpr gsize kChunkSize = 64 * 1024;
 constexpr const char* kCancelled = "Request cancelled";
 
+// Answers that never carry a body; their stream is released at once, since the page has
+// nothing to read and would otherwise keep the connection from going back to the pool.
+bool has_no_body(guint status, const char* method) {
+  return status == 101 || status == 103 || status == 204 || status == 205 || status == 304 ||
+         g_strcmp0(method, "HEAD") == 0;
+}
+
 struct Request {
   ObjectPtr<SoupMessage> message;
   ObjectPtr<GCancellable> cancellable;
@@ -35,10 +42,12 @@ struct Request {
 };
 
 struct Body {
-  ObjectPtr<GInputStream> stream;
+  ObjectPtr<GInputStream> stream;               // none: the body is empty and already released
   ObjectPtr<GCancellable> request_cancellable;  // the send's; aborts the exchange itself
   ObjectPtr<GCancellable> read_cancellable;
-  Completion waiting;  // a fetch_read_body waiting for its chunk
+  Completion waiting;             // a fetch_read_body waiting for its chunk
+  uint64_t request_id = 0;        // fetch_cancel names the body by its request
+  GSource* idle_timer = nullptr;  // drops a body the page stopped reading
 };
 
 void on_closed(GObject* source, GAsyncResult* result, gpointer /*data*/) {
@@ -54,6 +63,8 @@ void discard(ObjectPtr<GInputStream> stream, GCancellable* request_cancellable) 
   g_input_stream_close_async(stream.release(), G_PRIORITY_DEFAULT, nullptr, on_closed, nullptr);
 }
 
+// Every text of a response head comes from the network and may hold any bytes; the page only
+// ever receives valid UTF-8.
 json header_list(SoupMessageHeaders* headers) {
   json list = json::array();
   SoupMessageHeadersIter iter;
@@ -61,7 +72,7 @@ json header_list(SoupMessageHeaders* headers) {
   const char* name = nullptr;
   const char* value = nullptr;
   while (soup_message_headers_iter_next(&iter, &name, &value)) {
-    list.push_back(json::array({name, value}));
+    list.push_back(json::array({detail::valid_utf8(name), detail::valid_utf8(value)}));
   }
   return list;
 }
@@ -70,10 +81,8 @@ json response_head(SoupMessage* message, uint64_t body_id) {
   char* url = g_uri_to_string(soup_message_get_uri(message));
   json head = {
       {"status", static_cast<unsigned>(soup_message_get_status(message))},
-      {"statusText", soup_message_get_reason_phrase(message) != nullptr
-                         ? soup_message_get_reason_phrase(message)
-                         : ""},
-      {"url", url},
+      {"statusText", detail::valid_utf8(soup_message_get_reason_phrase(message))},
+      {"url", detail::valid_utf8(url)},
       {"headers", header_list(soup_message_get_response_headers(message))},
       {"rid", body_id},
   };
@@ -109,7 +118,7 @@ ObjectPtr<SoupMessage> build_message(const detail::ClientConfig& config, GUri* u
 }  // namespace
 
 struct HttpBridge::Impl : std::enable_shared_from_this<HttpBridge::Impl> {
-  explicit Impl(UrlAllowList list);
+  Impl(UrlAllowList list, HttpBridgeOptions options);
   ~Impl();
 
   void answer(Completion done, Result<json> result) const {
@@ -135,8 +144,12 @@ struct HttpBridge::Impl : std::enable_shared_from_this<HttpBridge::Impl> {
   void on_chunk(uint64_t id, GInputStream* stream, GBytes* bytes, GError* error);
   void cancel_request(uint64_t id);
   void drop_body(uint64_t id);
+  void add_body(uint64_t id, uint64_t request_id, Request& request, ObjectPtr<GInputStream> stream);
+  void watch_idle(uint64_t id, Body& body);
+  static void stop_idle(Body& body);
 
   UrlAllowList allow_list;
+  HttpBridgeOptions options;
   GMainContext* context;
   ObjectPtr<SoupSession> session;
   uint64_t next_id = 1;
@@ -180,6 +193,21 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   if (bytes != nullptr) g_bytes_unref(bytes);
 }
 
+gboolean on_body_idle(gpointer data) {
+  const auto* ticket = static_cast<const Ticket*>(data);
+  if (auto impl = ticket->impl.lock()) {
+    const auto found = impl->bodies.find(ticket->id);
+    if (found != impl->bodies.end()) {
+      Body& body = found->second;
+      g_source_unref(body.idle_timer);
+      body.idle_timer = nullptr;
+      impl->requests.erase(body.request_id);  // a head that was never collected
+      impl->drop_body(ticket->id);
+    }
+  }
+  return G_SOURCE_REMOVE;
+}
+
 gboolean on_connect_timeout(gpointer data) {
   const auto* ticket = static_cast<const Ticket*>(data);
   if (auto impl = ticket->impl.lock()) {
@@ -215,8 +243,9 @@ void on_wrote_headers(SoupMessage* /*message*/, gpointer data) {
 
 }  // namespace
 
-HttpBridge::Impl::Impl(UrlAllowList list)
+HttpBridge::Impl::Impl(UrlAllowList list, HttpBridgeOptions bridge_options)
     : allow_list(std::move(list)),
+      options(bridge_options),
       context(g_main_context_ref_thread_default()),
       session(soup_session_new_with_options(
           "user-agent", (std::string(release::kProductName) + "/" + version()).c_str(), nullptr)) {}
@@ -227,11 +256,12 @@ HttpBridge::Impl::~Impl() {
     g_cancellable_cancel(request.cancellable.get());
   }
   for (auto& [id, body] : bodies) {
+    stop_idle(body);
     // A stream with a read under way is discarded by that read's callback.
     g_cancellable_cancel(body.read_cancellable.get());
     if (body.waiting) {
       g_cancellable_cancel(body.request_cancellable.get());
-    } else {
+    } else if (body.stream) {
       discard(std::move(body.stream), body.request_cancellable.get());
     }
   }
@@ -288,8 +318,7 @@ void HttpBridge::Impl::on_head(uint64_t id, ObjectPtr<GInputStream> stream, GErr
     request.head = cancelled && !request.timed_out ? fail(kCancelled) : fail(message);
   } else {
     const uint64_t body_id = next_id++;
-    bodies[body_id] = Body{std::move(stream), detail::retain(request.cancellable.get()),
-                           ObjectPtr<GCancellable>(g_cancellable_new()), nullptr};
+    add_body(body_id, id, request, std::move(stream));
     request.body_id = body_id;
     request.head = response_head(request.message.get(), body_id);
   }
@@ -297,6 +326,38 @@ void HttpBridge::Impl::on_head(uint64_t id, ObjectPtr<GInputStream> stream, GErr
     answer(std::move(request.waiting), std::move(*request.head));
     requests.erase(found);
   }
+}
+
+void HttpBridge::Impl::add_body(uint64_t id, uint64_t request_id, Request& request,
+                                ObjectPtr<GInputStream> stream) {
+  Body& body = bodies[id];
+  body.request_cancellable = detail::retain(request.cancellable.get());
+  body.read_cancellable.reset(g_cancellable_new());
+  body.request_id = request_id;
+  SoupMessage* message = request.message.get();
+  if (has_no_body(soup_message_get_status(message), soup_message_get_method(message))) {
+    discard(std::move(stream), nullptr);  // nothing to read: the connection is free again
+  } else {
+    body.stream = std::move(stream);
+  }
+  watch_idle(id, body);
+}
+
+void HttpBridge::Impl::watch_idle(uint64_t id, Body& body) {
+  stop_idle(body);
+  const auto limit = static_cast<guint>(
+      std::clamp<int64_t>(options.body_idle_limit.count(), 1, static_cast<int64_t>(G_MAXUINT)));
+  body.idle_timer = g_timeout_source_new(limit);
+  g_source_set_callback(body.idle_timer, on_body_idle, new Ticket{weak_from_this(), id},
+                        free_ticket_notify);
+  g_source_attach(body.idle_timer, context);
+}
+
+void HttpBridge::Impl::stop_idle(Body& body) {
+  if (body.idle_timer == nullptr) return;
+  g_source_destroy(body.idle_timer);
+  g_source_unref(body.idle_timer);
+  body.idle_timer = nullptr;
 }
 
 void HttpBridge::Impl::on_chunk(uint64_t id, GInputStream* stream, GBytes* bytes, GError* error) {
@@ -317,12 +378,20 @@ void HttpBridge::Impl::on_chunk(uint64_t id, GInputStream* stream, GBytes* bytes
     drop_body(id);
   } else {
     answer(std::move(waiting), chunk_answer(bytes));
+    watch_idle(id, body);
   }
 }
 
 void HttpBridge::Impl::cancel_request(uint64_t id) {
   const auto found = requests.find(id);
-  if (found == requests.end()) return;
+  if (found == requests.end()) {
+    // The head was already handed out: aborting the request drops its body.
+    const auto body = std::find_if(bodies.begin(), bodies.end(), [id](const auto& entry) {
+      return entry.second.request_id == id;
+    });
+    if (body != bodies.end()) drop_body(body->first);
+    return;
+  }
   Request& request = found->second;
   stop_timer(request);
   g_cancellable_cancel(request.cancellable.get());
@@ -335,18 +404,19 @@ void HttpBridge::Impl::drop_body(uint64_t id) {
   const auto found = bodies.find(id);
   if (found == bodies.end()) return;
   Body& body = found->second;
+  stop_idle(body);
   if (body.waiting) {
     // The read ends with a cancellation; its callback then finds no body and discards.
     g_cancellable_cancel(body.read_cancellable.get());
     answer(std::move(body.waiting), fail(kCancelled));
-  } else {
+  } else if (body.stream) {
     discard(std::move(body.stream), body.request_cancellable.get());
   }
   bodies.erase(found);
 }
 
-HttpBridge::HttpBridge(UrlAllowList allow_list)
-    : impl_(std::make_shared<Impl>(std::move(allow_list))) {}
+HttpBridge::HttpBridge(UrlAllowList allow_list, HttpBridgeOptions options)
+    : impl_(std::make_shared<Impl>(std::move(allow_list), options)) {}
 
 HttpBridge::~HttpBridge() = default;
 
@@ -376,6 +446,12 @@ void HttpBridge::fetch_read_body(const json& args, Completion done) {
   if (!found.ok()) return impl_->answer(std::move(done), found.error());
   Body& body = (*found)->second;
   if (body.waiting) return impl_->answer(std::move(done), fail("The body is already being read"));
+  if (!body.stream) {  // an answer without a body
+    impl_->answer(std::move(done), json::array({1}));
+    impl_->drop_body((*found)->first);
+    return;
+  }
+  Impl::stop_idle(body);
   body.waiting = std::move(done);
   g_input_stream_read_bytes_async(body.stream.get(), kChunkSize, G_PRIORITY_DEFAULT,
                                   body.read_cancellable.get(), on_read,

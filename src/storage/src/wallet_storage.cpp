@@ -45,7 +45,15 @@ std::optional<fs::path> default_data_dir() {
   return *base / release::kAppIdentifier;
 }
 
-WalletStorage::WalletStorage(DataDirResolver data_dir) : data_dir_(std::move(data_dir)) {}
+WalletStorage::WalletStorage(DataDirResolver data_dir, SyncObserver synced)
+    : data_dir_(std::move(data_dir)), synced_(std::move(synced)) {}
+
+void WalletStorage::remove_interrupted_saves() {
+  std::lock_guard guard(mutex_);
+  if (poisoned_) return;
+  const std::optional<fs::path> folder = data_dir_();
+  if (folder && !folder->empty()) storage::remove_interrupted_saves(*folder);
+}
 
 bool WalletStorage::poisoned() const {
   std::lock_guard guard(mutex_);
@@ -86,7 +94,7 @@ Result<json> WalletStorage::set(const json& items) {
     Result<json> content = read_wallet_file(file);
     if (!content.ok()) return content;
     for (const auto& [key, value] : items.items()) (*content)[key] = value;
-    QUILLORY_TRY(write_wallet_file(file, *content));
+    QUILLORY_TRY(write_wallet_file(file, *content, synced_));
     return json(nullptr);
   });
 }
@@ -97,7 +105,7 @@ Result<json> WalletStorage::remove(const json& keys) {
     Result<json> content = read_wallet_file(file);
     if (!content.ok()) return content;
     for (const json& key : keys) content->erase(key.get_ref<const std::string&>());
-    QUILLORY_TRY(write_wallet_file(file, *content));
+    QUILLORY_TRY(write_wallet_file(file, *content, synced_));
     return json(nullptr);
   });
 }

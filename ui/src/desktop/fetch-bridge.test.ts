@@ -5,7 +5,14 @@ import { setHostChannel } from "./invoke";
 type Call = { command: string; args: Record<string, unknown> };
 
 // A scripted host: answers each bridge operation the way the real one does.
-function scriptedHost(status: number, chunks: number[][]) {
+interface Script {
+  statusText?: string;
+  headers?: [string, string][];
+  onSend?: () => void;
+  onRead?: () => void;
+}
+
+function scriptedHost(status: number, chunks: number[][], script: Script = {}) {
   const calls: Call[] = [];
   let next = 0;
   setHostChannel(async (command, args) => {
@@ -14,14 +21,16 @@ function scriptedHost(status: number, chunks: number[][]) {
       case "plugin:http|fetch":
         return 7;
       case "plugin:http|fetch_send":
+        script.onSend?.();
         return {
           status,
-          statusText: "X",
+          statusText: script.statusText ?? "X",
           url: "https://p.example/a",
-          headers: [["location", "/b"]],
+          headers: script.headers ?? [["location", "/b"]],
           rid: 9,
         };
       case "plugin:http|fetch_read_body":
+        script.onRead?.();
         return next < chunks.length ? [...chunks[next++]!, 0] : [1];
       default:
         return null;
@@ -56,6 +65,12 @@ describe("bridgedFetch", () => {
     expect(config["data"]).toEqual([104, 105]);
   });
 
+  it("keeps a reason phrase that is not Latin-1 readable instead of failing", async () => {
+    scriptedHost(200, [], { statusText: "Caf\ufffd \u20ac\u00e9" });
+    const response = await bridgedFetch(new Request("https://p.example/a"));
+    expect(response.statusText).toBe("Caf? ?\u00e9");
+  });
+
   it("streams the body chunk by chunk until the end flag", async () => {
     scriptedHost(200, [
       [104, 101],
@@ -65,8 +80,14 @@ describe("bridgedFetch", () => {
     expect(await response.text()).toBe("hello");
   });
 
-  it.each([101, 204, 205, 304])(
-    "status %i has no body and reads nothing",
+  const released = (calls: Call[]) =>
+    calls.filter(
+      (c) =>
+        c.command === "plugin:http|fetch_cancel_body" && c.args["rid"] === 9,
+    ).length;
+
+  it.each([101, 103, 204, 205, 304])(
+    "status %i has no body: reads nothing and releases the host's stream",
     async (status) => {
       const calls = scriptedHost(status, [[1]]);
       const response = await bridgedFetch(new Request("https://p.example/a"));
@@ -75,8 +96,47 @@ describe("bridgedFetch", () => {
       expect(
         calls.some((c) => c.command === "plugin:http|fetch_read_body"),
       ).toBe(false);
+      expect(released(calls)).toBe(1);
     },
   );
+
+  it("releases the body when the answer cannot be turned into a Response", async () => {
+    const calls = scriptedHost(200, [[1]], {
+      headers: [["bad name", "x"]],
+    });
+    await expect(
+      bridgedFetch(new Request("https://p.example/a")),
+    ).rejects.toThrow();
+    expect(released(calls)).toBe(1);
+  });
+
+  it("an abort while the body is read fails the read and releases the body", async () => {
+    const controller = new AbortController();
+    const calls = scriptedHost(200, [[104], [105]], {
+      onRead: () => {
+        if (calls.filter((c) => c.command.endsWith("read_body")).length === 2)
+          controller.abort();
+      },
+    });
+    const response = await bridgedFetch(
+      new Request("https://p.example/a", { signal: controller.signal }),
+    );
+    await expect(response.text()).rejects.toThrow("Request cancelled");
+    expect(released(calls)).toBeGreaterThanOrEqual(1);
+  });
+
+  it("an abort right after the head releases the body unread", async () => {
+    const controller = new AbortController();
+    const calls = scriptedHost(200, [], {
+      onSend: () => controller.abort(),
+    });
+    await expect(
+      bridgedFetch(
+        new Request("https://p.example/a", { signal: controller.signal }),
+      ),
+    ).rejects.toThrow("Request cancelled");
+    expect(released(calls)).toBe(1);
+  });
 
   it("cancels through the host and fails with 'Request cancelled'", async () => {
     const controller = new AbortController();

@@ -31,24 +31,60 @@ function cancelled(): DOMException {
   return new DOMException("Request cancelled", "AbortError");
 }
 
-function bodyStream(bodyRid: number): ReadableStream<Uint8Array> {
+// Every path that stops reading a body tells the host, which otherwise keeps the connection
+// busy until its idle limit drops the body.
+function releaseBody(bodyRid: number): Promise<void> {
+  return invoke("plugin:http|fetch_cancel_body", { rid: bodyRid }).then(
+    () => undefined,
+    () => undefined,
+  );
+}
+
+function bodyStream(
+  bodyRid: number,
+  signal: AbortSignal,
+): ReadableStream<Uint8Array> {
+  let onAbort = () => {};
+  const stop = () => signal.removeEventListener("abort", onAbort);
   return new ReadableStream<Uint8Array>({
+    start(controller) {
+      onAbort = () => {
+        controller.error(cancelled());
+        void releaseBody(bodyRid);
+      };
+      signal.addEventListener("abort", onAbort, { once: true });
+    },
     async pull(controller) {
-      const chunk = await invoke<number[]>("plugin:http|fetch_read_body", {
-        rid: bodyRid,
-      });
+      let chunk: number[];
+      try {
+        chunk = await invoke<number[]>("plugin:http|fetch_read_body", {
+          rid: bodyRid,
+        });
+      } catch (error) {
+        stop();
+        void releaseBody(bodyRid);
+        throw signal.aborted ? cancelled() : error;
+      }
+      if (signal.aborted) return;
       if (chunk.length === 0 || chunk[chunk.length - 1] === 1) {
+        stop();
         controller.close();
         return;
       }
       controller.enqueue(Uint8Array.from(chunk.slice(0, -1)));
     },
     async cancel() {
-      await invoke("plugin:http|fetch_cancel_body", { rid: bodyRid }).catch(
-        () => undefined,
-      );
+      stop();
+      await releaseBody(bodyRid);
     },
   });
+}
+
+// A reason phrase arrives as the host decoded it (invalid bytes already U+FFFD); the Response
+// constructor accepts only tabs, spaces, visible ASCII and Latin-1, so anything else becomes "?"
+// rather than failing the whole answer.
+function readableReason(text: string): string {
+  return text.replace(/[^\t\x20-\x7e\x80-\xff]/g, "?");
 }
 
 // The Response constructor only takes statuses 200 to 599; informational answers (101, 103)
@@ -60,7 +96,7 @@ function makeResponse(
   const constructible = head.status >= 200 && head.status <= 599;
   const response = new Response(body, {
     status: constructible ? head.status : 200,
-    statusText: head.statusText,
+    statusText: readableReason(head.statusText),
     headers: head.headers,
   });
   Object.defineProperty(response, "url", { value: head.url });
@@ -94,11 +130,15 @@ export async function bridgedFetch(request: Request): Promise<Response> {
   signal.addEventListener("abort", onAbort, { once: true });
   try {
     const head = await invoke<SendAnswer>("plugin:http|fetch_send", { rid });
+    const hasBody = !NULL_BODY_STATUSES.has(head.status);
+    if (!hasBody || signal.aborted) void releaseBody(head.rid);
     if (signal.aborted) throw cancelled();
-    const body = NULL_BODY_STATUSES.has(head.status)
-      ? null
-      : bodyStream(head.rid);
-    return makeResponse(head, body);
+    try {
+      return makeResponse(head, hasBody ? bodyStream(head.rid, signal) : null);
+    } catch (error) {
+      if (hasBody) void releaseBody(head.rid);
+      throw error;
+    }
   } catch (error) {
     if (signal.aborted) throw cancelled();
     throw error;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -16,9 +17,15 @@ namespace quillory::net {
 // Lives on one thread and its GLib main context (the thread's default when constructed, e.g.
 // GTK's main context): call it only from there. Destroying it aborts every open request; their
 // completions are then dropped uncalled.
+struct HttpBridgeOptions {
+  // A response body that the page neither reads nor cancels for this long is dropped, so an
+  // abandoned answer cannot hold one of the few connections to its host for good.
+  std::chrono::milliseconds body_idle_limit{60000};
+};
+
 class HttpBridge {
  public:
-  explicit HttpBridge(UrlAllowList allow_list);
+  explicit HttpBridge(UrlAllowList allow_list, HttpBridgeOptions options = {});
   ~HttpBridge();
   HttpBridge(const HttpBridge&) = delete;
   HttpBridge& operator=(const HttpBridge&) = delete;
@@ -31,7 +38,8 @@ class HttpBridge {
   void fetch_send(const nlohmann::json& args, Completion done);
   // {"rid": body id} -> [bytes..., flag]: flag 0 = the bytes are the next chunk, 1 = the end.
   void fetch_read_body(const nlohmann::json& args, Completion done);
-  // {"rid": request id} -> null; aborts the request (a waiting fetch_send fails).
+  // {"rid": request id} -> null; aborts the request (a waiting fetch_send fails) and drops its
+  // body if the head was already handed out.
   void fetch_cancel(const nlohmann::json& args, Completion done);
   // {"rid": body id} -> null; drops the rest of the body (a waiting read fails).
   void fetch_cancel_body(const nlohmann::json& args, Completion done);

@@ -13,6 +13,10 @@ namespace quillory::storage {
 // Names the application's data folder, or nothing when the platform cannot name one.
 using DataDirResolver = std::function<std::optional<std::filesystem::path>()>;
 
+// Told of every flush a save makes: the temporary file's before the rename, then the folder's
+// after it. Tests use it to see that a save is answered only once it is durable.
+using SyncObserver = std::function<void(const std::filesystem::path& synced)>;
+
 // XDG_DATA_HOME (when set to an absolute path), else $HOME/.local/share, joined with the
 // application identifier.
 std::optional<std::filesystem::path> default_data_dir();
@@ -22,7 +26,8 @@ std::optional<std::filesystem::path> default_data_dir();
 // Every command reads the file afresh; a file that cannot be read or parsed is never written.
 class WalletStorage {
  public:
-  explicit WalletStorage(DataDirResolver data_dir = default_data_dir);
+  explicit WalletStorage(DataDirResolver data_dir = default_data_dir,
+                         SyncObserver synced = nullptr);
 
   WalletStorage(const WalletStorage&) = delete;
   WalletStorage& operator=(const WalletStorage&) = delete;
@@ -34,6 +39,10 @@ class WalletStorage {
   // keys: array of strings. Deletes each named key if present; answers null.
   Result<nlohmann::json> remove(const nlohmann::json& keys);
 
+  // Run once at start-up: deletes the temporary files that saves interrupted by a crash or a
+  // power cut left beside the wallet file. Touches nothing else.
+  void remove_interrupted_saves();
+
   // True once a command body ended by an exception while holding the lock; from then on
   // every command answers "Wallet storage is unavailable" without touching the file.
   bool poisoned() const;
@@ -43,6 +52,7 @@ class WalletStorage {
   Result<nlohmann::json> locked(const Body& body);
 
   DataDirResolver data_dir_;
+  SyncObserver synced_;
   mutable std::mutex mutex_;
   bool poisoned_ = false;
 };

@@ -7,7 +7,7 @@ SETUP_STAMP := build/.setup-done
 SETUP_INPUTS := scripts/setup.sh scripts/build-libsodium-wasm.sh ui/package-lock.json
 
 .PHONY: all setup build build-wasm build-ui build-native run test test-native test-wasm test-ui test-e2e test-fuzz \
-        format format-check bench package clean
+        lint format format-check bench package clean
 
 all: build
 
@@ -41,11 +41,23 @@ package: build
 run: build
 	scripts/run.sh
 
+# One line per suite; each suite's output is kept in build/logs/ and shown only on failure.
+SUITE := scripts/suite.sh
 test: build
-	$(MAKE) format-check test-native test-wasm test-ui test-e2e test-fuzz
+	@$(SUITE) format $(MAKE) --no-print-directory format-check
+	@$(SUITE) lint $(MAKE) --no-print-directory lint
+	@$(SUITE) native $(MAKE) --no-print-directory test-native
+	@$(SUITE) wasm $(MAKE) --no-print-directory test-wasm
+	@$(SUITE) ui $(MAKE) --no-print-directory test-ui
+	@$(SUITE) e2e $(MAKE) --no-print-directory test-e2e
+	@$(SUITE) fuzz $(MAKE) --no-print-directory test-fuzz
 
 test-native:
 	ctest --preset native
+
+# clang-tidy over the project's C++ and typescript-eslint over the interface.
+lint:
+	scripts/lint.sh
 
 # The WebAssembly builds of the cores, exercised under Node against the native tools.
 test-wasm:
@@ -62,13 +74,20 @@ FUZZ_SECONDS ?= 60
 test-fuzz:
 	scripts/fuzz.sh $(FUZZ_SECONDS)
 
+# Every source file: C++ everywhere, the interface, and the JavaScript of tests, e2e, benchmarks
+# and the WebAssembly glue outside ui/ (Prettier's defaults, as in ui/).
+GLUE_JS = git ls-files '*.js' '*.mjs' '*.cjs' ':!ui/'
+PRETTIER = ui/node_modules/.bin/prettier --no-config
+
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 	cd ui && npm run --silent format
+	$(GLUE_JS) | xargs $(PRETTIER) --log-level=warn --write
 
 format-check:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
 	cd ui && npm run --silent format:check
+	$(GLUE_JS) | xargs $(PRETTIER) --check
 
 bench: build
 	scripts/bench.sh

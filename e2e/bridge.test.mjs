@@ -20,13 +20,20 @@ describe("HTTP bridge and link opener in the real host", () => {
       } else if (request.url === "/cafe") {
         // A reason phrase in Latin-1, which is not valid UTF-8.
         request.socket.end(
-          Buffer.from("HTTP/1.1 200 Caf\xE9\r\ncontent-length: 2\r\nconnection: close\r\n\r\nok", "latin1"),
+          Buffer.from(
+            "HTTP/1.1 200 Caf\xE9\r\ncontent-length: 2\r\nconnection: close\r\n\r\nok",
+            "latin1",
+          ),
         );
       } else {
-        response.writeHead(200, { "content-type": "text/plain" }).end(`echo ${request.method}`);
+        response
+          .writeHead(200, { "content-type": "text/plain" })
+          .end(`echo ${request.method}`);
       }
     });
-    await new Promise((done) => server.listen(PROVIDER_PORT, "127.0.0.1", done));
+    await new Promise((done) =>
+      server.listen(PROVIDER_PORT, "127.0.0.1", done),
+    );
     host = await HostSession.start(makeProfile("bridge"));
   });
   after(async () => {
@@ -37,34 +44,56 @@ describe("HTTP bridge and link opener in the real host", () => {
   test("a cross-origin request to the provider goes through the bridge, redirects unfollowed", async () => {
     const answer = await host.executeAsync(async (port) => {
       const redirect = await fetch(`http://127.0.0.1:${port}/redirect`);
-      const echo = await fetch(`http://127.0.0.1:${port}/echo`, { method: "POST", body: "x" });
+      const echo = await fetch(`http://127.0.0.1:${port}/echo`, {
+        method: "POST",
+        body: "x",
+      });
       return {
         status: redirect.status,
         location: redirect.headers.get("location"),
         echo: await echo.text(),
       };
     }, PROVIDER_PORT);
-    assert.deepEqual(answer.value, { status: 302, location: "/elsewhere", echo: "echo POST" });
+    assert.deepEqual(answer.value, {
+      status: 302,
+      location: "/elsewhere",
+      echo: "echo POST",
+    });
     assert.deepEqual(hits.slice(0, 2), ["/redirect", "/echo"]);
   });
 
   test("answers without a body never strand a connection", async () => {
     const answer = await host.executeAsync(async (port) => {
       const statuses = [];
-      for (let i = 0; i < 3; i++) statuses.push((await fetch(`http://127.0.0.1:${port}/empty`)).status);
+      for (let i = 0; i < 3; i++)
+        statuses.push((await fetch(`http://127.0.0.1:${port}/empty`)).status);
       const fourth = await fetch(`http://127.0.0.1:${port}/echo`);
       return { statuses, fourth: await fourth.text() };
     }, PROVIDER_PORT);
-    assert.deepEqual(answer.value, { statuses: [204, 204, 204], fourth: "echo GET" });
+    assert.deepEqual(answer.value, {
+      statuses: [204, 204, 204],
+      fourth: "echo GET",
+    });
   });
 
   test("a reason phrase that is not UTF-8 reaches the page repaired, and the host stays up", async () => {
     const answer = await host.executeAsync(async (port) => {
       const response = await fetch(`http://127.0.0.1:${port}/cafe`);
-      return { status: response.status, statusText: response.statusText, text: await response.text() };
+      return {
+        status: response.status,
+        statusText: response.statusText,
+        text: await response.text(),
+      };
     }, PROVIDER_PORT);
-    assert.deepEqual(answer.value, { status: 200, statusText: "Caf?", text: "ok" });
-    const after = await host.executeAsync(async (port) => (await fetch(`http://127.0.0.1:${port}/echo`)).text(), PROVIDER_PORT);
+    assert.deepEqual(answer.value, {
+      status: 200,
+      statusText: "Caf?",
+      text: "ok",
+    });
+    const after = await host.executeAsync(
+      async (port) => (await fetch(`http://127.0.0.1:${port}/echo`)).text(),
+      PROVIDER_PORT,
+    );
     assert.equal(after.value, "echo GET");
   });
 
@@ -81,7 +110,11 @@ describe("HTTP bridge and link opener in the real host", () => {
     const answer = await host.executeAsync(
       () =>
         new Promise((done) => {
-          window.addEventListener("desktop-error", (event) => done(event.detail), { once: true });
+          window.addEventListener(
+            "desktop-error",
+            (event) => done(event.detail),
+            { once: true },
+          );
           window.open("https://example.invalid/phish");
         }),
     );

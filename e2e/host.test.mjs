@@ -13,10 +13,14 @@ describe("desktop host", () => {
   after(async () => host?.quit());
 
   test("starts on the welcome screen and loads its WebAssembly core", async () => {
-    await host.waitFor(() => document.querySelector("[data-route=welcome] #welcome-title"));
+    await host.waitFor(() =>
+      document.querySelector("[data-route=welcome] #welcome-title"),
+    );
     const answer = await host.executeAsync(async () => {
       const glue = await import("/assets/wasm/quillory_core_wasm.mjs");
-      const core = await glue.default({ locateFile: (file) => `/assets/wasm/${file}` });
+      const core = await glue.default({
+        locateFile: (file) => `/assets/wasm/${file}`,
+      });
       return core.coreVersion();
     });
     assert.equal(answer.value, "1.3.1");
@@ -33,10 +37,19 @@ describe("desktop host", () => {
       } catch {
         evalBlocked = true;
       }
-      return { csp: response.headers.get("content-security-policy"), evalBlocked };
+      return {
+        csp: response.headers.get("content-security-policy"),
+        evalBlocked,
+      };
     });
-    assert.match(answer.value.csp, /^default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; /);
-    assert.match(answer.value.csp, /object-src 'none'; base-uri 'self'; frame-src 'none'$/);
+    assert.match(
+      answer.value.csp,
+      /^default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; /,
+    );
+    assert.match(
+      answer.value.csp,
+      /object-src 'none'; base-uri 'self'; frame-src 'none'$/,
+    );
     assert.equal(answer.value.evalBlocked, true);
   });
 
@@ -45,7 +58,11 @@ describe("desktop host", () => {
       const probe = async (path) => {
         const response = await fetch(path);
         const text = await response.text();
-        return { status: response.status, type: response.headers.get("content-type"), text };
+        return {
+          status: response.status,
+          type: response.headers.get("content-type"),
+          text,
+        };
       };
       const wasm = await probe("/assets/wasm/quillory_core_wasm.wasm");
       const route = await probe("/lock-screen");
@@ -65,7 +82,9 @@ describe("desktop host", () => {
   test("rejects an unknown command and a wrongly typed argument without effect", async () => {
     const unknown = await host.invoke("hardware_read", { session: 1 });
     assert.match(unknown.error, /hardware_read/);
-    const wrongType = await host.invoke("hardware_protect_update", { active: "yes" });
+    const wrongType = await host.invoke("hardware_protect_update", {
+      active: "yes",
+    });
     assert.match(wrongType.error, /`active`.*`hardware_protect_update`/);
     const missing = await host.invoke("hardware_protect_update", {});
     assert.match(missing.error, /`active`/);
@@ -90,9 +109,15 @@ describe("wallet storage through the real commands", () => {
     );
     host = await HostSession.start(profile);
     try {
-      const got = await host.invoke("desktop_storage_get", { keys: ["walletState", "a", "a", "missing"] });
-      assert.deepEqual(got, { value: { walletState: { wallets: [] }, a: "é" } });
-      const rejected = await host.invoke("desktop_storage_set", { items: ["not", "an", "object"] });
+      const got = await host.invoke("desktop_storage_get", {
+        keys: ["walletState", "a", "a", "missing"],
+      });
+      assert.deepEqual(got, {
+        value: { walletState: { wallets: [] }, a: "é" },
+      });
+      const rejected = await host.invoke("desktop_storage_set", {
+        items: ["not", "an", "object"],
+      });
       assert.match(rejected.error, /`items`.*`desktop_storage_set`/);
       assert.equal(
         readFileSync(walletFile(profile), "utf8"),
@@ -115,7 +140,10 @@ describe("wallet storage through the real commands", () => {
         ["desktop_storage_remove", { keys: ["a"] }],
       ]) {
         const answer = await host.invoke(command, args);
-        assert.equal(answer.error, "Saved wallet data is unreadable. Preserve wallet.json for recovery.");
+        assert.equal(
+          answer.error,
+          "Saved wallet data is unreadable. Preserve wallet.json for recovery.",
+        );
       }
     } finally {
       await host.quit();

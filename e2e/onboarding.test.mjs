@@ -2,19 +2,34 @@
 // onboarding screen in both themes (build/e2e-screenshots/).
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  readFileSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { HostSession, Key, makeProfile, repoRoot, walletFile } from "./lib/webdriver.mjs";
+import {
+  HostSession,
+  Key,
+  makeProfile,
+  repoRoot,
+  walletFile,
+} from "./lib/webdriver.mjs";
 
 const PASSWORD = "Quillory1";
 
 // Page-side helpers, installed once per page load: they drive the screens as a user would.
 function installHelpers() {
   const byText = (selector, text) =>
-    [...document.querySelectorAll(selector)].find((el) => el.textContent.trim() === text);
+    [...document.querySelectorAll(selector)].find(
+      (el) => el.textContent.trim() === text,
+    );
   window.__t = {
-    route: () => document.querySelector("[data-testid=app]")?.dataset.route ?? null,
+    route: () =>
+      document.querySelector("[data-testid=app]")?.dataset.route ?? null,
     click(text, selector = "button") {
       const el = byText(selector, text);
       if (!el) throw new Error(`no ${selector} "${text}"`);
@@ -42,8 +57,10 @@ function installHelpers() {
       el.value = value;
       el.dispatchEvent(new Event("change", { bubbles: true }));
     },
-    text: (selector) => document.querySelector(selector)?.textContent.trim() ?? null,
-    texts: (selector) => [...document.querySelectorAll(selector)].map((e) => e.textContent.trim()),
+    text: (selector) =>
+      document.querySelector(selector)?.textContent.trim() ?? null,
+    texts: (selector) =>
+      [...document.querySelectorAll(selector)].map((e) => e.textContent.trim()),
     alerts: [],
     theme(name) {
       document.documentElement.dataset.theme = name;
@@ -65,22 +82,27 @@ class Driver {
     await this.host.execute(installHelpers);
   }
   t(name, ...args) {
-    return this.host.executeAsync(
-      (fn, rest) => {
-        if (!window.__t) throw new Error("helpers missing");
-        return window.__t[fn](...rest);
-      },
-      name,
-      args,
-    ).then((answer) => {
-      if (answer.error) throw new Error(`${name}: ${answer.error}`);
-      return answer.value;
-    });
+    return this.host
+      .executeAsync(
+        (fn, rest) => {
+          if (!window.__t) throw new Error("helpers missing");
+          return window.__t[fn](...rest);
+        },
+        name,
+        args,
+      )
+      .then((answer) => {
+        if (answer.error) throw new Error(`${name}: ${answer.error}`);
+        return answer.value;
+      });
   }
   async route(expected, timeout = 15000) {
     await this.host.waitFor(
-      (name) => document.querySelector("[data-testid=app]")?.dataset.route === name &&
-        !document.querySelector("[role=status]")?.textContent.includes("Loading your wallet"),
+      (name) =>
+        document.querySelector("[data-testid=app]")?.dataset.route === name &&
+        !document
+          .querySelector("[role=status]")
+          ?.textContent.includes("Loading your wallet"),
       { args: [expected], timeout },
     );
   }
@@ -110,18 +132,29 @@ class Driver {
 async function start(profile, options) {
   const host = await HostSession.start(profile, options);
   const d = new Driver(host);
-  await host.waitFor(() => document.querySelector("[data-testid=app]")?.dataset.route);
+  await host.waitFor(
+    () => document.querySelector("[data-testid=app]")?.dataset.route,
+  );
   await d.helpers();
   return d;
 }
 
 /** A keys.export file in the chain's layout, jammed by our own CLI: one seed entry per phrase. */
 function writeKeysExport(profile, phrases) {
-  const cord = (text) => "0x" + Buffer.from(text, "utf8").reverse().toString("hex");
-  const entries = phrases.map((p) => `[[%keys ~] [%seed ${cord(p)}]]`).join(" ");
-  const base64 = execFileSync(join(repoRoot, "build/bin/quillory-cli"), ["noun", "jam", "-"], {
-    input: `[${entries} ~]`,
-  }).toString().trim();
+  const cord = (text) =>
+    "0x" + Buffer.from(text, "utf8").reverse().toString("hex");
+  const entries = phrases
+    .map((p) => `[[%keys ~] [%seed ${cord(p)}]]`)
+    .join(" ");
+  const base64 = execFileSync(
+    join(repoRoot, "build/bin/quillory-cli"),
+    ["noun", "jam", "-"],
+    {
+      input: `[${entries} ~]`,
+    },
+  )
+    .toString()
+    .trim();
   const path = join(profile.base, "keys.export");
   writeFileSync(path, Buffer.from(base64, "base64"));
   return path;
@@ -148,7 +181,10 @@ async function createThroughCheck(d, { shots = false } = {}) {
   const choices = await d.t("texts", "fieldset button");
   const wrong = choices.find((w) => w !== words[n - 1]);
   await d.t("click", wrong, "fieldset button");
-  assert.equal(await d.t("text", "[role=status]"), "Incorrect word. Please try again.");
+  assert.equal(
+    await d.t("text", "[role=status]"),
+    "Incorrect word. Please try again.",
+  );
   await d.t("click", words[n - 1], "fieldset button");
   assert.equal(await d.t("text", "[role=status]"), "✓ Correct!");
   if (shots) await d.shots("confirm-seed");
@@ -176,20 +212,29 @@ describe("create flow, second wallet, restart and lock screen", () => {
 
   test("a fresh install shows welcome and stores the dark theme", async () => {
     await d.route("welcome");
-    assert.equal(await d.host.execute(() => localStorage.getItem("theme")), "dark");
+    assert.equal(
+      await d.host.execute(() => localStorage.getItem("theme")),
+      "dark",
+    );
     await d.shots("welcome");
   });
 
   test("create with the default name; a 7-character password creates nothing; 8 characters finish", async () => {
     await d.t("click", "Create New Wallet");
     await d.route("create-wallet");
-    assert.equal(await d.host.execute(() => document.querySelector("#wallet-name").value), "My Wallet");
+    assert.equal(
+      await d.host.execute(() => document.querySelector("#wallet-name").value),
+      "My Wallet",
+    );
     await createThroughCheck(d, { shots: true });
     await d.route("password-creation");
     assert.equal(await d.t("text", ".steps"), "Step 3 of 3");
     await d.t("type", "#password", "Short1!");
     await d.t("blur", "#password");
-    assert.equal(await d.t("text", "#password-error"), "Password must be at least 8 characters");
+    assert.equal(
+      await d.t("text", "#password-error"),
+      "Password must be at least 8 characters",
+    );
     await d.t("type", "#password-confirm", "Short1!");
     await d.t("check", ".agree input");
     await d.t("click", "Finish Setup");
@@ -202,12 +247,21 @@ describe("create flow, second wallet, restart and lock screen", () => {
     await d.waitText(".success h1");
     await d.shots("wallet-created");
     await d.route("dashboard");
-    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "My Wallet");
+    assert.equal(
+      await d.t("text", "[data-testid=active-wallet-name]"),
+      "My Wallet",
+    );
     const state = stored(profile).walletState;
-    assert.deepEqual(state.wallets.map((w) => w.name), ["My Wallet"]);
+    assert.deepEqual(
+      state.wallets.map((w) => w.name),
+      ["My Wallet"],
+    );
     assert.doesNotMatch(JSON.stringify(state), /seedPhrase|privateKey/);
     const listed = await d.t("vault", { type: "vault:getWallets" });
-    assert.deepEqual(listed.data.wallets.map((w) => w.nickname), ["My Wallet"]);
+    assert.deepEqual(
+      listed.data.wallets.map((w) => w.nickname),
+      ["My Wallet"],
+    );
     await d.host.screenshot("dashboard-dark");
   });
 
@@ -219,13 +273,19 @@ describe("create flow, second wallet, restart and lock screen", () => {
     await d.shots("wallet-management-add");
     await d.t("click", "Create New Wallet");
     await d.route("create-wallet");
-    assert.equal(await d.host.execute(() => document.querySelector("#wallet-name").value), "My Wallet 2");
+    assert.equal(
+      await d.host.execute(() => document.querySelector("#wallet-name").value),
+      "My Wallet 2",
+    );
     await d.t("type", "#wallet-name", "My Wallet");
     assert.equal(await d.t("enabled", "Generate Wallet"), false);
     await d.t("type", "#wallet-name", "My Wallet 2");
     await createThroughCheck(d);
     await d.route("dashboard");
-    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "My Wallet 2");
+    assert.equal(
+      await d.t("text", "[data-testid=active-wallet-name]"),
+      "My Wallet 2",
+    );
     const names = stored(profile).walletState.wallets.map((w) => w.name);
     assert.deepEqual(names, ["My Wallet", "My Wallet 2"]);
   });
@@ -241,7 +301,10 @@ describe("create flow, second wallet, restart and lock screen", () => {
     await d.t("type", "#unlock-password", "abcdefgh");
     await d.t("click", "Unlock");
     await d.route("dashboard");
-    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "My Wallet 2");
+    assert.equal(
+      await d.t("text", "[data-testid=active-wallet-name]"),
+      "My Wallet 2",
+    );
   });
 
   test("the lock button locks the vault and opens the lock screen", async () => {
@@ -252,7 +315,9 @@ describe("create flow, second wallet, restart and lock screen", () => {
   });
 
   test("with a one-minute timeout the wallet locks itself 60 to 90 seconds after the last input", async () => {
-    await d.host.execute(() => localStorage.setItem("settings", JSON.stringify({ autoLockTimeout: 1 })));
+    await d.host.execute(() =>
+      localStorage.setItem("settings", JSON.stringify({ autoLockTimeout: 1 })),
+    );
     await d.host.quit();
     d = await start(profile);
     await d.route("lock-screen");
@@ -285,8 +350,14 @@ describe("import flows", () => {
     const words = generated.data.mnemonic;
     await d.t("type", "#import-key", words.slice(0, 12).join(" "));
     await d.t("click", "Import Wallet");
-    assert.equal(await d.t("text", "[role=alert]"), "Enter exactly 24 recovery words.");
-    const swapped = [...words.slice(0, 23), words[23] === "zoo" ? "zone" : "zoo"];
+    assert.equal(
+      await d.t("text", "[role=alert]"),
+      "Enter exactly 24 recovery words.",
+    );
+    const swapped = [
+      ...words.slice(0, 23),
+      words[23] === "zoo" ? "zone" : "zoo",
+    ];
     await d.t("type", "#import-key", swapped.join(" "));
     await d.t("click", "Import Wallet");
     assert.match(await d.waitText("[role=alert]"), /^invalid seed phrase: /);
@@ -301,14 +372,24 @@ describe("import flows", () => {
     await d.waitText(".success h1");
     await d.shots("wallet-imported");
     await d.route("dashboard");
-    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "My Wallet");
+    assert.equal(
+      await d.t("text", "[data-testid=active-wallet-name]"),
+      "My Wallet",
+    );
   });
 
   test("a zprv imports as an additional wallet straight to the dashboard", async () => {
     const other = await d.t("vault", { type: "vault:generateKey" });
     const phrase = other.data.mnemonic.join(" ");
-    await d.t("vault", { type: "vault:importWallet", nickname: "Scratch", key: phrase });
-    const exported = await d.t("vault", { type: "vault:exportWallet", nickname: "Scratch" });
+    await d.t("vault", {
+      type: "vault:importWallet",
+      nickname: "Scratch",
+      key: phrase,
+    });
+    const exported = await d.t("vault", {
+      type: "vault:exportWallet",
+      nickname: "Scratch",
+    });
     const zprv = exported.data.wallet.extendedPrivateKey;
     assert.match(zprv, /^zprv/);
     await d.t("vault", { type: "vault:deleteWallet", nickname: "Scratch" });
@@ -329,7 +410,10 @@ describe("import flows", () => {
   });
 
   test("importing a phrase the vault holds shows the vault's reason and keeps the phrase", async () => {
-    const exported = await d.t("vault", { type: "vault:exportWallet", nickname: "My Wallet" });
+    const exported = await d.t("vault", {
+      type: "vault:exportWallet",
+      nickname: "My Wallet",
+    });
     const phrase = exported.data.wallet.seedphrase.join(" ");
     await d.t("click", "+", "button[aria-label='Manage wallets']");
     await d.route("wallet-management");
@@ -343,7 +427,10 @@ describe("import flows", () => {
       await d.waitText("[role=alert]"),
       "Failed to save wallet to vault: wallet My Wallet already uses that private key",
     );
-    assert.equal(await d.host.execute(() => document.querySelector("#import-key").value), phrase);
+    assert.equal(
+      await d.host.execute(() => document.querySelector("#import-key").value),
+      phrase,
+    );
     assert.deepEqual(await d.host.execute(() => window.__t.alerts), []);
     await d.shots("import-wallet-vault-refusal");
     await d.t("click", "← Back");
@@ -356,7 +443,10 @@ describe("import flows", () => {
     await d.t("click", "Watch Address");
     await d.route("import-watch-only");
     await d.t("click", "Watch Address");
-    assert.equal(await d.t("text", "[role=alert]"), "Please enter an address to watch");
+    assert.equal(
+      await d.t("text", "[role=alert]"),
+      "Please enter an address to watch",
+    );
     await d.shots("import-watch-only");
     const address = stored(profile).walletState.wallets[0].addresses[0];
     for (const text of [address + "x", "1" + address, "not an address"]) {
@@ -367,11 +457,17 @@ describe("import flows", () => {
     }
     await d.shots("import-watch-only-invalid");
     const other = await d.t("vault", { type: "vault:generateKey" });
-    const checked = await d.t("vault", { type: "vault:validateKey", key: other.data.mnemonic.join(" ") });
+    const checked = await d.t("vault", {
+      type: "vault:validateKey",
+      key: other.data.mnemonic.join(" "),
+    });
     await d.t("type", "#watch-address", checked.data.address);
     await d.t("click", "Watch Address");
     await d.route("dashboard");
-    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "Watch-Only Wallet");
+    assert.equal(
+      await d.t("text", "[data-testid=active-wallet-name]"),
+      "Watch-Only Wallet",
+    );
   });
   test("wallet management renames and deletes through the vault", async () => {
     await d.t("click", "+", "button[aria-label='Manage wallets']");
@@ -379,40 +475,58 @@ describe("import flows", () => {
     const rows = await d.t("texts", ".list .name");
     assert.equal(rows[0], "Watch-Only Wallet");
     // The dialog keeps the focus while open and gives it back to the row action that opened it.
-    await d.host.execute(() => document.querySelector("button[aria-label='Rename Cold']").focus());
+    await d.host.execute(() =>
+      document.querySelector("button[aria-label='Rename Cold']").focus(),
+    );
     await d.host.keys(Key.enter);
     await d.host.waitFor(() => document.querySelector("[role=dialog]"));
     for (let i = 0; i < 5; i++) {
       await d.host.keys(Key.tab);
-      assert.ok(await d.host.execute(() => !!document.activeElement.closest("[role=dialog]")));
+      assert.ok(
+        await d.host.execute(
+          () => !!document.activeElement.closest("[role=dialog]"),
+        ),
+      );
     }
     await d.host.keys("\uE00C"); // Escape
     await d.host.waitFor(() => !document.querySelector("[role=dialog]"));
     assert.equal(
-      await d.host.execute(() => document.activeElement.getAttribute("aria-label")),
+      await d.host.execute(() =>
+        document.activeElement.getAttribute("aria-label"),
+      ),
       "Rename Cold",
     );
     await d.host.execute(() => {
       const row = [...document.querySelectorAll(".list li")].find((li) =>
         li.textContent.includes("Cold"),
       );
-      [...row.querySelectorAll("button")].find((b) => b.textContent.trim() === "Rename").click();
+      [...row.querySelectorAll("button")]
+        .find((b) => b.textContent.trim() === "Rename")
+        .click();
     });
     await d.t("type", "#rename-name", "My Wallet");
-    assert.equal(await d.t("text", "#rename-name-clash"), "A wallet with this name already exists");
+    assert.equal(
+      await d.t("text", "#rename-name-clash"),
+      "A wallet with this name already exists",
+    );
     assert.equal(await d.t("enabled", "Save"), false);
     await d.t("type", "#rename-name", "Cold Storage");
     await d.shots("wallet-management-rename");
     await d.t("click", "Save");
     await d.host.waitFor(() => !document.querySelector("[role=dialog]"));
     let listed = await d.t("vault", { type: "vault:getWallets" });
-    assert.deepEqual(listed.data.wallets.map((w) => w.nickname).sort(), ["Cold Storage", "My Wallet"]);
+    assert.deepEqual(listed.data.wallets.map((w) => w.nickname).sort(), [
+      "Cold Storage",
+      "My Wallet",
+    ]);
 
     await d.host.execute(() => {
       const row = [...document.querySelectorAll(".list li")].find((li) =>
         li.textContent.includes("Cold Storage"),
       );
-      [...row.querySelectorAll("button")].find((b) => b.textContent.trim() === "Delete").click();
+      [...row.querySelectorAll("button")]
+        .find((b) => b.textContent.trim() === "Delete")
+        .click();
     });
     assert.equal(await d.t("enabled", "Delete Wallet"), false);
     await d.t("type", "#delete-confirm", "cold storage");
@@ -420,7 +534,10 @@ describe("import flows", () => {
     await d.t("click", "Delete Wallet");
     await d.host.waitFor(() => !document.querySelector("[role=dialog]"));
     listed = await d.t("vault", { type: "vault:getWallets" });
-    assert.deepEqual(listed.data.wallets.map((w) => w.nickname), ["My Wallet"]);
+    assert.deepEqual(
+      listed.data.wallets.map((w) => w.nickname),
+      ["My Wallet"],
+    );
     const names = stored(profile).walletState.wallets.map((w) => w.name);
     assert.deepEqual(names, ["My Wallet", "Watch-Only Wallet"]);
   });
@@ -442,13 +559,23 @@ describe("import flows", () => {
       );
       return line?.querySelector(".mono")?.textContent.trim() || null;
     });
-    assert.equal(await d.host.execute(() => document.querySelectorAll("#import-choice option").length), 0);
+    assert.equal(
+      await d.host.execute(
+        () => document.querySelectorAll("#import-choice option").length,
+      ),
+      0,
+    );
     await d.t("type", "#import-name", "From File");
     await d.t("click", "Import Wallet");
     await d.route("dashboard");
-    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "From File");
+    assert.equal(
+      await d.t("text", "[data-testid=active-wallet-name]"),
+      "From File",
+    );
     const listed = await d.t("vault", { type: "vault:getWallets" });
-    const imported = listed.data.wallets.find((w) => w.nickname === "From File");
+    const imported = listed.data.wallets.find(
+      (w) => w.nickname === "From File",
+    );
     assert.equal(offered, imported.publicKey);
   });
 });
@@ -475,15 +602,22 @@ describe("no dead ends and no false success", () => {
     await d.t("click", "Finish Setup");
     // Making the vault takes seconds (Argon2id): the screen says what it does and cannot be left.
     const busy = await d.host.waitFor(() => {
-      const back = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "← Back");
-      const label = document.querySelector("button[type=submit]")?.textContent.trim();
+      const back = [...document.querySelectorAll("button")].find(
+        (b) => b.textContent.trim() === "← Back",
+      );
+      const label = document
+        .querySelector("button[type=submit]")
+        ?.textContent.trim();
       return back?.disabled && label !== "Finish Setup" ? label : null;
     });
     assert.match(busy, /…$/);
     await d.host.screenshot("onboarding-password-creation-busy-dark");
     await d.route("wallet-imported");
     const listed = await d.t("vault", { type: "vault:getWallets" });
-    assert.deepEqual(listed.data.wallets.map((w) => w.nickname), ["My Wallet"]);
+    assert.deepEqual(
+      listed.data.wallets.map((w) => w.nickname),
+      ["My Wallet"],
+    );
     await d.route("dashboard");
   });
 
@@ -497,8 +631,14 @@ describe("no dead ends and no false success", () => {
     await d.t("click", "Create New Wallet");
     await createThroughCheck(d);
     await d.route("dashboard");
-    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "My Wallet");
-    assert.match(await d.waitText("[data-testid=confirmation]"), /My Wallet added$/);
+    assert.equal(
+      await d.t("text", "[data-testid=active-wallet-name]"),
+      "My Wallet",
+    );
+    assert.match(
+      await d.waitText("[data-testid=confirmation]"),
+      /My Wallet added$/,
+    );
     await d.shots("dashboard-confirmation");
   });
 });
@@ -511,7 +651,9 @@ describe("saving the recovery phrase through the host", () => {
   let d;
   before(async () => {
     writeFileSync(answer, "cancel\n");
-    d = await start(profile, { extraEnv: { QUILLORY_AUTOMATION_SAVE_ANSWER: answer } });
+    d = await start(profile, {
+      extraEnv: { QUILLORY_AUTOMATION_SAVE_ANSWER: answer },
+    });
   });
   after(async () => d?.host.quit());
 
@@ -522,7 +664,9 @@ describe("saving the recovery phrase through the host", () => {
     await d.t("click", "Save");
     last = await d.host.waitFor(
       (previous) => {
-        const text = document.querySelector("[data-testid=save-outcome]")?.textContent.trim();
+        const text = document
+          .querySelector("[data-testid=save-outcome]")
+          ?.textContent.trim();
         return text && text !== previous ? text : null;
       },
       { args: [last] },
@@ -545,7 +689,10 @@ describe("saving the recovery phrase through the host", () => {
     await d.shots("seed-phrase-saved");
 
     assert.equal(await save("cancel"), "Not saved");
-    assert.match(await save(join(folder, "missing", "phrase.txt")), /^Unable to save the file: /);
+    assert.match(
+      await save(join(folder, "missing", "phrase.txt")),
+      /^Unable to save the file: /,
+    );
     await d.shots("seed-phrase-save-failed");
     assert.equal(readFileSync(target, "utf8"), words.join(" "));
     assert.deepEqual(
@@ -574,7 +721,9 @@ describe("keyboard only", () => {
       if ((await focused()) === name) return;
       await d.host.keys(Key.tab);
     }
-    throw new Error(`Tab never reached ${name}; focus is on ${await focused()}`);
+    throw new Error(
+      `Tab never reached ${name}; focus is on ${await focused()}`,
+    );
   }
   async function press(name, key = Key.enter) {
     await tabTo(name);
@@ -593,7 +742,11 @@ describe("keyboard only", () => {
 
   test("create, lock and unlock, then import, reach the dashboard without the mouse", async () => {
     await d.route("welcome");
-    assert.equal(await focused(), "welcome-title", "the new screen's heading has the focus");
+    assert.equal(
+      await focused(),
+      "welcome-title",
+      "the new screen's heading has the focus",
+    );
     await press("Create New Wallet");
     await d.route("create-wallet");
     await tabTo("wallet-name");
@@ -627,6 +780,9 @@ describe("keyboard only", () => {
     await d.route("password-creation-import");
     await passwords();
     await d.route("dashboard", 30000);
-    assert.equal(await d.t("text", "[data-testid=active-wallet-name]"), "My Wallet");
+    assert.equal(
+      await d.t("text", "[data-testid=active-wallet-name]"),
+      "My Wallet",
+    );
   });
 });

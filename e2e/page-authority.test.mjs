@@ -13,7 +13,9 @@ async function foreignSite() {
   const server = createServer((request, response) => {
     hits.push(request.url);
     response.writeHead(200, { "content-type": "text/html" });
-    response.end("<!doctype html><title>Elsewhere</title><p>not the wallet</p>");
+    response.end(
+      "<!doctype html><title>Elsewhere</title><p>not the wallet</p>",
+    );
   });
   await new Promise((done) => server.listen(0, "127.0.0.1", done));
   return { server, hits, origin: `http://127.0.0.1:${server.address().port}` };
@@ -22,7 +24,9 @@ async function foreignSite() {
 async function seededHost(name, options) {
   const profile = makeProfile(name);
   const host = await HostSession.start(profile, options);
-  const seeded = await host.invoke("desktop_storage_set", { items: { morvex_vault_v1: "sealed" } });
+  const seeded = await host.invoke("desktop_storage_set", {
+    items: { morvex_vault_v1: "sealed" },
+  });
   assert.equal(seeded.error, undefined);
   return { host, file: walletFile(profile) };
 }
@@ -73,7 +77,9 @@ describe("the view stays on the wallet's own pages", () => {
     const answer = host.dropLink(`${site.origin}/dropped`);
     assert.match(answer, /^status accepted=0 /, "the drop is turned down");
     await stillHome();
-    const alive = await host.invoke("desktop_storage_get", { keys: ["morvex_vault_v1"] });
+    const alive = await host.invoke("desktop_storage_get", {
+      keys: ["morvex_vault_v1"],
+    });
     assert.deepEqual(alive.value, { morvex_vault_v1: "sealed" });
   });
 });
@@ -86,7 +92,9 @@ describe("the command channel answers only the wallet's own page", () => {
     site = await foreignSite();
     // Lets the driver put a foreign page into the view, which the navigation policy otherwise
     // prevents: this checks the channel's own refusal behind it.
-    ({ host, file } = await seededHost("channel", { hostArgs: ["--test-unguarded-navigation"] }));
+    ({ host, file } = await seededHost("channel", {
+      hostArgs: ["--test-unguarded-navigation"],
+    }));
   });
   after(async () => {
     await host?.quit();

@@ -18,7 +18,10 @@ describe("updater commands of a build without an updater key", () => {
       total: null,
       error: null,
     });
-    assert.equal((await host.invoke("desktop_update_status", {})).value.phase, "disabled");
+    assert.equal(
+      (await host.invoke("desktop_update_status", {})).value.phase,
+      "disabled",
+    );
     assert.equal(
       (await host.invoke("desktop_update_install", {})).error,
       "No verified update is ready",
@@ -42,7 +45,9 @@ describe("a quillory: link on the command line", () => {
     });
     try {
       await host.waitFor(() => document.readyState === "complete");
-      const stored = await host.execute(() => localStorage.getItem("handoffRequest"));
+      const stored = await host.execute(() =>
+        localStorage.getItem("handoffRequest"),
+      );
       assert.match(stored ?? "", /jam/);
       assert.equal(await host.url(), "quillory://app/index.html");
     } finally {

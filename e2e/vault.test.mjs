@@ -28,7 +28,8 @@ async function run(host, messages) {
   return answer.value;
 }
 
-const storedVault = (profile) => JSON.parse(readFileSync(walletFile(profile), "utf8")).morvex_vault_v1;
+const storedVault = (profile) =>
+  JSON.parse(readFileSync(walletFile(profile), "utf8")).morvex_vault_v1;
 
 describe("vault engine in the host", () => {
   const profile = makeProfile("vault");
@@ -43,35 +44,58 @@ describe("vault engine in the host", () => {
       { type: "vault:getWallets" },
       { type: "vault:status" },
     ]);
-    assert.deepEqual(status.reply, { success: true, data: { exists: false, unlocked: false } });
+    assert.deepEqual(status.reply, {
+      success: true,
+      data: { exists: false, unlocked: false },
+    });
     assert.deepEqual(made.reply, { success: true });
     assert.deepEqual(listed.reply, { success: true, data: { wallets: [] } });
-    assert.deepEqual(after.reply, { success: true, data: { exists: true, unlocked: true } });
+    assert.deepEqual(after.reply, {
+      success: true,
+      data: { exists: true, unlocked: true },
+    });
     const buildMs = made.ms;
     await host.quit();
     host = null;
 
     const built = storedVault(profile);
-    assert.deepEqual(Object.keys(built).sort(), ["data", "kdf", "log", "wrappedVmk"]);
+    assert.deepEqual(Object.keys(built).sort(), [
+      "data",
+      "kdf",
+      "log",
+      "wrappedVmk",
+    ]);
     assert.deepEqual(
       built.log.map((entry) => entry.operation),
       ["BUILD_VAULT", "GET_WALLETS"],
     );
 
     host = await HostSession.start(profile);
-    const [restarted, wrongCase, wrongSpace, right, listedAgain] = await run(host, [
-      { type: "vault:status" },
-      { type: "vault:unlock", password: PASSWORD.toLowerCase() },
-      { type: "vault:unlock", password: `${PASSWORD} ` },
-      { type: "vault:unlock", password: PASSWORD },
-      { type: "vault:getWallets" },
-    ]);
-    assert.deepEqual(restarted.reply, { success: true, data: { exists: true, unlocked: false } });
+    const [restarted, wrongCase, wrongSpace, right, listedAgain] = await run(
+      host,
+      [
+        { type: "vault:status" },
+        { type: "vault:unlock", password: PASSWORD.toLowerCase() },
+        { type: "vault:unlock", password: `${PASSWORD} ` },
+        { type: "vault:unlock", password: PASSWORD },
+        { type: "vault:getWallets" },
+      ],
+    );
+    assert.deepEqual(restarted.reply, {
+      success: true,
+      data: { exists: true, unlocked: false },
+    });
     for (const wrong of [wrongCase, wrongSpace]) {
-      assert.deepEqual(wrong.reply, { success: false, error: "failed to unwrap VMK" });
+      assert.deepEqual(wrong.reply, {
+        success: false,
+        error: "failed to unwrap VMK",
+      });
     }
     assert.deepEqual(right.reply, { success: true, data: { wallets: [] } });
-    assert.deepEqual(listedAgain.reply, { success: true, data: { wallets: [] } });
+    assert.deepEqual(listedAgain.reply, {
+      success: true,
+      data: { wallets: [] },
+    });
     // Argon2id at m=131072 KiB, t=3, p=1; the first run after a start also grows the memory.
     const ms = (entry) => `${entry.ms.toFixed(0)} ms`;
     console.log(
@@ -86,7 +110,8 @@ describe("vault engine in the host", () => {
       reopened.log.map((entry) => entry.operation),
       ["BUILD_VAULT", "GET_WALLETS", "UNLOCK", "GET_WALLETS"],
     );
-    for (const field of ["kdf", "wrappedVmk", "data"]) assert.deepEqual(reopened[field], built[field]);
+    for (const field of ["kdf", "wrappedVmk", "data"])
+      assert.deepEqual(reopened[field], built[field]);
   });
 
   test("the Keyproof login is signed in the web view with the vault's own key", async () => {
@@ -97,7 +122,12 @@ describe("vault engine in the host", () => {
         "route run sing warrior light swamp clog flower agent ugly wasp fresh tube snow motion " +
         "salt salon village raccoon chair demise neutral school confirm";
       const address = "9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt";
-      const sign = { type: "vault:signKeyproofV1", nickname: "Main", address, message: "hello" };
+      const sign = {
+        type: "vault:signKeyproofV1",
+        nickname: "Main",
+        address,
+        message: "hello",
+      };
       const [, , signed, , locked] = await run(session, [
         { type: "vault:newVault", password: PASSWORD },
         { type: "vault:importWallet", nickname: "Main", key: phrase },
@@ -122,7 +152,10 @@ describe("vault engine in the host", () => {
             "yJKQmGEguWkoheGj3D72cNXA9aCvCHvUyAS5XstdRpcV63wcFJyGbX",
         },
       });
-      assert.deepEqual(locked.reply, { success: false, error: "Unlock your wallet first" });
+      assert.deepEqual(locked.reply, {
+        success: false,
+        error: "Unlock your wallet first",
+      });
     } finally {
       await session.quit();
     }

@@ -12,7 +12,13 @@ export const hostBinary = join(repoRoot, "build/bin/quillory");
 export const screenshotDir = join(repoRoot, "build/e2e-screenshots");
 
 /** WebDriver's codes of the keys the keyboard-only runs press. */
-export const Key = { tab: "\uE004", enter: "\uE007", space: "\uE00D", shift: "\uE008", control: "\uE009" };
+export const Key = {
+  tab: "\uE004",
+  enter: "\uE007",
+  space: "\uE00D",
+  shift: "\uE008",
+  control: "\uE009",
+};
 
 async function freePort() {
   return new Promise((done, failed) => {
@@ -28,7 +34,11 @@ async function freePort() {
 /** Fresh XDG folders for one simulated user. */
 export function makeProfile(name = "profile") {
   const base = mkdtempSync(join(tmpdir(), `quillory-e2e-${name}-`));
-  const profile = { base, dataHome: join(base, "data"), cacheHome: join(base, "cache") };
+  const profile = {
+    base,
+    dataHome: join(base, "data"),
+    cacheHome: join(base, "cache"),
+  };
   mkdirSync(profile.dataHome, { recursive: true });
   mkdirSync(profile.cacheHome, { recursive: true });
   return profile;
@@ -40,7 +50,8 @@ export function walletFile(profile) {
 
 export class HostSession {
   static async start(profile, { extraEnv = {}, hostArgs = [] } = {}) {
-    if (!process.env.DISPLAY) throw new Error("DISPLAY is not set: run the suite via scripts/e2e.sh");
+    if (!process.env.DISPLAY)
+      throw new Error("DISPLAY is not set: run the suite via scripts/e2e.sh");
     const port = await freePort();
     const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
       env: {
@@ -95,7 +106,9 @@ export class HostSession {
     });
     const payload = await answer.json();
     if (!answer.ok) {
-      throw new Error(`WebDriver ${method} ${path}: ${payload.value?.error} ${payload.value?.message}`);
+      throw new Error(
+        `WebDriver ${method} ${path}: ${payload.value?.error} ${payload.value?.message}`,
+      );
     }
     return payload.value;
   }
@@ -125,7 +138,11 @@ export class HostSession {
   /** Calls a host command through the page's command channel. */
   invoke(command, args = {}) {
     return this.executeAsync(
-      (name, values) => window.webkit.messageHandlers.quillory.postMessage({ command: name, args: values }),
+      (name, values) =>
+        window.webkit.messageHandlers.quillory.postMessage({
+          command: name,
+          args: values,
+        }),
       command,
       args,
     );
@@ -138,7 +155,9 @@ export class HostSession {
       value: selector,
     });
     const id = Object.values(found)[0];
-    await this.#command("POST", this.#session(`/element/${id}/value`), { text });
+    await this.#command("POST", this.#session(`/element/${id}/value`), {
+      text,
+    });
   }
 
   /** Presses keys on the focused element, one after another (WebDriver key codes for Tab, Enter...). */
@@ -147,7 +166,8 @@ export class HostSession {
     for (const item of sequence) {
       const chord = Array.isArray(item) ? item : [item];
       for (const key of chord) actions.push({ type: "keyDown", value: key });
-      for (const key of [...chord].reverse()) actions.push({ type: "keyUp", value: key });
+      for (const key of [...chord].reverse())
+        actions.push({ type: "keyUp", value: key });
     }
     await this.#command("POST", this.#session("/actions"), {
       actions: [{ type: "key", id: "keyboard", actions }],
@@ -158,7 +178,9 @@ export class HostSession {
   async typeActive(text) {
     const active = await this.#command("GET", this.#session("/element/active"));
     const id = Object.values(active)[0];
-    await this.#command("POST", this.#session(`/element/${id}/value`), { text });
+    await this.#command("POST", this.#session(`/element/${id}/value`), {
+      text,
+    });
   }
 
   url() {
@@ -174,7 +196,8 @@ export class HostSession {
     for (;;) {
       const value = await this.execute(predicate, ...args).catch(() => false);
       if (value) return value;
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${predicate}`);
+      if (Date.now() > deadline)
+        throw new Error(`timed out waiting for ${predicate}`);
       await sleep(100);
     }
   }
@@ -186,21 +209,29 @@ export class HostSession {
 
   /** Drops a link onto the host's window from another X client (XDND), as a user would. */
   dropLink(uri) {
-    return execFileSync(join(repoRoot, "build/native/tests/x-drop-link"), ["Quillory", uri], {
-      encoding: "utf8",
-    });
+    return execFileSync(
+      join(repoRoot, "build/native/tests/x-drop-link"),
+      ["Quillory", uri],
+      {
+        encoding: "utf8",
+      },
+    );
   }
 
   /** Sends the window manager's close request to the host's window (its close button). */
   requestClose() {
-    execFileSync(join(repoRoot, "build/native/tests/x-close-request"), ["Quillory"]);
+    execFileSync(join(repoRoot, "build/native/tests/x-close-request"), [
+      "Quillory",
+    ]);
   }
 
   /** Resolves once no host process of this session is left. */
   async waitForHostExit({ timeout = 10000 } = {}) {
     const deadline = Date.now() + timeout;
     while (Date.now() < deadline) {
-      const answer = await fetch(`${this.base}${this.#session("/window/handles")}`);
+      const answer = await fetch(
+        `${this.base}${this.#session("/window/handles")}`,
+      );
       const payload = await answer.json();
       if (!answer.ok || payload.value.length === 0) return;
       await sleep(100);
@@ -217,7 +248,8 @@ export class HostSession {
   }
 
   async quit() {
-    if (this.id) await this.#command("DELETE", this.#session("")).catch(() => undefined);
+    if (this.id)
+      await this.#command("DELETE", this.#session("")).catch(() => undefined);
     this.id = null;
     this.driver.kill("SIGTERM");
     await new Promise((done) => {

@@ -2,13 +2,14 @@
 
 #include "csp.hpp"
 #include "quillory/release_settings.hpp"
+#include "quillory/version.hpp"
 
 namespace quillory::host {
 
 Result<AppDescription> build_app_description(std::span<const EmbeddedAsset> assets) {
   AppDescription description;
   description.product_name = release::kProductName;
-  description.version = release::kVersion;
+  description.version = version();
   description.identifier = release::kAppIdentifier;
   description.package_name = release::kPackageName;
   description.content_security_policy = content_security_policy(release::kProviderOrigin);

@@ -5,6 +5,7 @@
 #include "quillory/release_settings.hpp"
 #include "quillory/updates/package_cache.hpp"
 #include "quillory/updates/system_facility.hpp"
+#include "quillory/version.hpp"
 
 namespace quillory::host {
 namespace {
@@ -21,7 +22,7 @@ std::unique_ptr<UpdateService> make_update_service(AppUpdates& state, HardwareSt
   auto service = std::make_unique<UpdateService>();
   updates::SystemFacilityConfig facility;
   facility.manifest_url = std::string(release::kUpdateOrigin) + "/morvex/updates/latest.json";
-  facility.running_version = release::kVersion;
+  facility.running_version = version();
   facility.ca_file = environment("QUILLORY_UPDATE_CA_FILE");
   facility.install_root = environment("QUILLORY_UPDATE_INSTALL_ROOT");
   facility.arguments = std::move(arguments);

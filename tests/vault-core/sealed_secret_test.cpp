@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quillory/vault/base64.hpp"
+#include "quillory/base64.hpp"
 #include "vault_test_support.hpp"
 
 namespace quillory::vault {

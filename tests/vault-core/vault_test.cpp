@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "quillory/vault/base64.hpp"
+#include "quillory/base64.hpp"
 #include "quillory/vault/text.hpp"
 #include "quillory/vault/vault_data.hpp"
 #include "quillory/vault/vmk_slots.hpp"

@@ -2,20 +2,24 @@
 // the onboarding and sign-in path at the module's own surface: build a vault, import a fresh
 // phrase, lock, unlock, sign a Keyproof login by nickname, lock; then the whole memory (heap,
 // stack and static data) is searched for the password, the phrase, the zprv and the private key.
-'use strict';
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
 
-const dist = path.resolve(__dirname, '../../build/wasm-dist');
+const dist = path.resolve(__dirname, "../../build/wasm-dist");
 
 function loadCore() {
-  const factory = require(path.join(dist, 'quillory_core_wasm.node.cjs'));
-  return factory({ wasmBinary: fs.readFileSync(path.join(dist, 'quillory_core_wasm.node.wasm')) });
+  const factory = require(path.join(dist, "quillory_core_wasm.node.cjs"));
+  return factory({
+    wasmBinary: fs.readFileSync(
+      path.join(dist, "quillory_core_wasm.node.wasm"),
+    ),
+  });
 }
 
-const B58 = '123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz';
+const B58 = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
 function base58Bytes(text) {
   let value = 0n;
   for (const char of text) value = value * 58n + BigInt(B58.indexOf(char));
@@ -27,28 +31,44 @@ function base58Bytes(text) {
 // A secret and its 16-byte pieces: a leftover copy of any 31 bytes of it contains one piece.
 function pieces(secret) {
   const out = [secret];
-  for (let at = 0; at + 16 <= secret.length; at += 16) out.push(secret.subarray(at, at + 16));
+  for (let at = 0; at + 16 <= secret.length; at += 16)
+    out.push(secret.subarray(at, at + 16));
   return out;
 }
 
-test('after create, unlock, signing and lock no secret is left in the module memory', async () => {
+test("after create, unlock, signing and lock no secret is left in the module memory", async () => {
   const core = await loadCore();
-  const password = new TextEncoder().encode('Quartz-meadow 9902 ?');
+  const password = new TextEncoder().encode("Quartz-meadow 9902 ?");
   const passwordText = Buffer.from(password).toString();
 
   const built = JSON.parse(core.buildVault(password));
   const words = JSON.parse(core.generateKey());
-  const phrase = words.join(' ');
+  const phrase = words.join(" ");
   const imported = JSON.parse(
-    core.importWallet(JSON.stringify(built.vault), built.vaultKey, 'Main', phrase));
-  const locked = JSON.parse(core.lockVault(JSON.stringify(imported.vault), built.vaultKey));
+    core.importWallet(
+      JSON.stringify(built.vault),
+      built.vaultKey,
+      "Main",
+      phrase,
+    ),
+  );
+  const locked = JSON.parse(
+    core.lockVault(JSON.stringify(imported.vault), built.vaultKey),
+  );
   const record = JSON.stringify({ ...imported.vault, log: locked.log });
   const unlocked = JSON.parse(core.unlockVault(password, record));
   password.fill(0);
   const address = unlocked.wallets[0].publicKey;
-  const signed = JSON.parse(core.signKeyproofV1(
-    JSON.stringify(unlocked.vault), unlocked.vaultKey, 'Main', address, 'sign in'));
-  assert.equal(typeof signed.public_key, 'string');
+  const signed = JSON.parse(
+    core.signKeyproofV1(
+      JSON.stringify(unlocked.vault),
+      unlocked.vaultKey,
+      "Main",
+      address,
+      "sign in",
+    ),
+  );
+  assert.equal(typeof signed.public_key, "string");
   core.lockVault(JSON.stringify(unlocked.vault), unlocked.vaultKey);
 
   // The key record, from a second instance whose memory is not the one searched.
@@ -58,14 +78,17 @@ test('after create, unlock, signing and lock no secret is left in the module mem
   const needles = {
     password: Buffer.from(passwordText),
     phrase: Buffer.from(phrase),
-    'phrase as a word list': Buffer.from(JSON.stringify(words.slice(0, 4)).slice(1, -1)),
+    "phrase as a word list": Buffer.from(
+      JSON.stringify(words.slice(0, 4)).slice(1, -1),
+    ),
     zprv: Buffer.from(wallet.extendedPrivateKey),
-    'private key text': Buffer.from(wallet.privateKey),
-    'private key bytes': key,
-    'private key scalar words': Buffer.from(key).reverse(),
+    "private key text": Buffer.from(wallet.privateKey),
+    "private key bytes": key,
+    "private key scalar words": Buffer.from(key).reverse(),
   };
   const memory = Buffer.from(core.HEAPU8.buffer);
   const found = Object.keys(needles).filter((name) =>
-    pieces(needles[name]).some((piece) => memory.includes(piece)));
+    pieces(needles[name]).some((piece) => memory.includes(piece)),
+  );
   assert.deepEqual(found, []);
 });

@@ -14,12 +14,14 @@ struct CommandGroup {
   std::function<int(const std::vector<std::string>& args)> run;
 };
 
-std::vector<CommandGroup>& command_groups();
-
-// Defined at namespace scope in each group's file: `static GroupRegistration reg{{...}};`.
-struct GroupRegistration {
-  explicit GroupRegistration(CommandGroup group);
-};
+// One per *_commands.cpp file; main.cpp lists them all.
+CommandGroup key_group();
+CommandGroup noun_group();
+CommandGroup shamir_group();
+CommandGroup sign_group();
+CommandGroup tx_group();
+CommandGroup vault_group();
+CommandGroup verify_group();
 
 // Shared helpers for the groups.
 int fail_with(const std::string& message);  // prints to stderr, returns 1

@@ -95,8 +95,9 @@ int run(const std::vector<std::string>& args) {
   return usage_error(kUsage);
 }
 
-static GroupRegistration reg{
-    {"key", "phrases, wallet records, addresses, zprv/zpub and key files", run}};
-
 }  // namespace
+
+CommandGroup key_group() {
+  return {"key", "phrases, wallet records, addresses, zprv/zpub and key files", run};
+}
 }  // namespace quillory::cli

@@ -1,13 +1,11 @@
 #include "key_io.hpp"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 
 #include "chain_input.hpp"
+#include "quillory/atomic_file.hpp"
 #include "quillory/chain/cheetah/wallet.hpp"
 #include "quillory/keys/base58.hpp"
 #include "quillory/keys/hex.hpp"
@@ -58,23 +56,15 @@ Result<SecretBytes> read_secret_file(const std::string& path, std::size_t max_by
   return bytes;
 }
 
-Status write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::string temporary = path + ".tmp-" + std::to_string(getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return fail("cannot write " + path);
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return fail("cannot write " + path);
-  }
-  return {};
+Status write_public_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+  // Public material (signatures, public keys): readable by others, as before.
+  constexpr WriteOptions kPublic{.replace = true, .permissions = 0644};
+  return write_file_atomically(
+      path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+      [](const std::filesystem::path& target, const WriteFailure&) {
+        return "cannot write " + target.string();
+      },
+      kPublic);
 }
 
 Result<chain::cheetah::Scalar> private_key_from_key_text(std::string_view text) {

@@ -22,8 +22,8 @@ Result<std::vector<std::uint8_t>> read_file_at_most(const std::string& path, std
 // A file that holds secrets (a key file), read into a buffer that wipes itself.
 Result<SecretBytes> read_secret_file(const std::string& path, std::size_t max_bytes);
 
-// Writes through a temporary file in the same folder and one rename.
-Status write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes);
+// Writes a public file (mode 0644) through the core's atomic writer: "cannot write PATH".
+Status write_public_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The private key of a phrase or zprv text (the key import's rules and messages).
 Result<chain::cheetah::Scalar> private_key_from_key_text(std::string_view text);

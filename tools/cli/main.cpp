@@ -1,19 +1,9 @@
-#include <algorithm>
 #include <iostream>
 
 #include "command_group.hpp"
 #include "quillory/version.hpp"
 
 namespace quillory::cli {
-
-std::vector<CommandGroup>& command_groups() {
-  static std::vector<CommandGroup> groups;
-  return groups;
-}
-
-GroupRegistration::GroupRegistration(CommandGroup group) {
-  command_groups().push_back(std::move(group));
-}
 
 int fail_with(const std::string& message) {
   std::cerr << message << "\n";
@@ -27,13 +17,17 @@ int usage_error(const std::string& usage) {
 
 namespace {
 
+// Every group, in the order the help lists them.
+std::vector<CommandGroup> command_groups() {
+  return {key_group(), noun_group(),  shamir_group(), sign_group(),
+          tx_group(),  vault_group(), verify_group()};
+}
+
 void print_help() {
   std::cout << "quillory-cli " << version() << ": the Quillory core on the command line\n\n"
             << "usage: quillory-cli GROUP COMMAND [ARGS...]\n\ngroups:\n";
-  auto groups = command_groups();
-  std::sort(groups.begin(), groups.end(),
-            [](const auto& a, const auto& b) { return a.name < b.name; });
-  for (const auto& group : groups) std::cout << "  " << group.name << "\t" << group.summary << "\n";
+  for (const auto& group : command_groups())
+    std::cout << "  " << group.name << "\t" << group.summary << "\n";
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ int run(const std::vector<std::string>& args) {
   return usage_error(kUsage);
 }
 
-static GroupRegistration reg{{"noun", "cue, jam and Tip5-hash nouns", run}};
-
 }  // namespace
+
+CommandGroup noun_group() { return {"noun", "cue, jam and Tip5-hash nouns", run}; }
 }  // namespace quillory::cli

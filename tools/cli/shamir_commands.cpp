@@ -91,7 +91,9 @@ int run(const std::vector<std::string>& args) {
   return usage_error(kUsage);
 }
 
-static GroupRegistration reg{{"shamir", "split a coil into backup shares and combine them", run}};
-
 }  // namespace
+
+CommandGroup shamir_group() {
+  return {"shamir", "split a coil into backup shares and combine them", run};
+}
 }  // namespace quillory::cli

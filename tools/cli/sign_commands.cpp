@@ -18,7 +18,7 @@ constexpr const char* kSignUsage =
 
 int print_and_save(const cheetah::Signature& sig, const std::string& path) {
   auto bytes = cheetah::sig_file_bytes(sig);
-  auto written = write_file_atomically(path, bytes);
+  auto written = write_public_file(path, bytes);
   if (!written.ok()) return fail_with(written.message());
   auto t8c = cheetah::scalar_to_t8(sig.challenge);
   auto t8s = cheetah::scalar_to_t8(sig.response);
@@ -59,8 +59,10 @@ int sign(std::vector<std::string> args) {
   return print_and_save(*sig, out);
 }
 
-static GroupRegistration reg{{"sign",
-                              "sign a message or a hash with a phrase or zprv (writes a .sig file)",
-                              [](const std::vector<std::string>& args) { return sign(args); }}};
 }  // namespace
+
+CommandGroup sign_group() {
+  return {"sign", "sign a message or a hash with a phrase or zprv (writes a .sig file)",
+          [](const std::vector<std::string>& args) { return sign(args); }};
+}
 }  // namespace quillory::cli

@@ -83,7 +83,7 @@ int run(const std::vector<std::string>& args) {
   return usage_error(kUsage);
 }
 
-static GroupRegistration reg{{"tx", "inspect, price and convert transaction files", run}};
-
 }  // namespace
+
+CommandGroup tx_group() { return {"tx", "inspect, price and convert transaction files", run}; }
 }  // namespace quillory::cli

@@ -2,7 +2,6 @@
 // start and for checking the record format from outside. Passwords and keys are read from
 // standard input, one per line, never from arguments (which other users can see).
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <sstream>
 
 #include "command_group.hpp"
+#include "quillory/atomic_file.hpp"
 #include "quillory/vault/text.hpp"
 #include "quillory/vault/vault.hpp"
 
@@ -53,40 +53,16 @@ Result<VaultExtern> read_record(const std::string& path) {
   return vault::parse_vault(text.str());
 }
 
-// Writes to a temporary file beside the target, flushes it to disk and moves it into place in
-// one step. Without `replace` the target must not exist, and a file created meanwhile by
-// someone else is not overwritten either.
-Status write_atomically(const std::string& path, const std::string& content, bool replace) {
-  const fs::path target(path);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return fail("cannot write " + path + ": " + std::strerror(errno));
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
+std::string vault_write_reason(const fs::path& target, const WriteFailure& failure) {
+  if (failure.step == WriteFailure::Step::kExists) {
+    return target.string() + " already exists; not overwriting it";
   }
-  const bool flushed = written == content.size() && ::fsync(fd) == 0;
-  const int saved_errno = errno;
-  ::close(fd);
-  int rc = -1;
-  if (flushed)
-    rc = replace ? std::rename(temp.c_str(), path.c_str()) : ::link(temp.c_str(), path.c_str());
-  const int move_errno = flushed ? errno : saved_errno;
-  if (rc != 0 || !replace) ::unlink(temp.c_str());
-  if (rc != 0) {
-    if (!replace && move_errno == EEXIST) return fail(path + " already exists; not overwriting it");
-    return fail("cannot write " + path + ": " + std::strerror(move_errno));
-  }
-  return {};
+  return "cannot write " + target.string() + ": " + std::strerror(failure.error_number);
 }
 
 Status write_record(const std::string& path, const VaultExtern& record, bool replace) {
   const std::string text = vault::to_std(vault::to_json(record).dump(2)) + "\n";
-  return write_atomically(path, text, replace);
+  return write_file_atomically(path, text, vault_write_reason, {.replace = replace});
 }
 
 void print(const Json& value) { std::cout << vault::to_std(value.dump(2)) << "\n"; }
@@ -204,9 +180,10 @@ int run(const std::vector<std::string>& args) {
   return usage_error(kUsage);
 }
 
-GroupRegistration reg{
-    {"vault", "the encrypted vault record: new, unlock, import, export, rename, delete, logs",
-     run}};
-
 }  // namespace
+
+CommandGroup vault_group() {
+  return {"vault", "the encrypted vault record: new, unlock, import, export, rename, delete, logs",
+          run};
+}
 }  // namespace quillory::cli

@@ -45,9 +45,10 @@ int verify(std::vector<std::string> args) {
   return *valid ? 0 : 1;
 }
 
-static GroupRegistration reg{
-    {"verify", "check a .sig file against a message or hash and the signer's public key",
-     [](const std::vector<std::string>& args) { return verify(args); }}};
-
 }  // namespace
+
+CommandGroup verify_group() {
+  return {"verify", "check a .sig file against a message or hash and the signer's public key",
+          [](const std::vector<std::string>& args) { return verify(args); }};
+}
 }  // namespace quillory::cli

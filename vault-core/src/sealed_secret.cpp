@@ -3,7 +3,7 @@
 #include <array>
 
 #include "crypto.hpp"
-#include "quillory/vault/base64.hpp"
+#include "quillory/base64.hpp"
 #include "quillory/vault/text.hpp"
 #include "quillory/vault/vmk_slots.hpp"
 

@@ -1,7 +1,7 @@
 #include "quillory/vault/vault_data.hpp"
 
 #include "crypto.hpp"
-#include "quillory/vault/base64.hpp"
+#include "quillory/base64.hpp"
 #include "quillory/vault/secret_json_reader.hpp"
 #include "quillory/vault/text.hpp"
 #include "quillory/vault/wallet_record.hpp"

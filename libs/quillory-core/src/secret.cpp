@@ -1,16 +1,11 @@
 #include "quillory/secret.hpp"
 
-#include <cstring>
+#include <sodium.h>
 
 namespace quillory {
 
-namespace {
-// A call through a volatile pointer cannot be proven dead, so the stores stay.
-void* (*volatile const memset_nodrop)(void*, int, std::size_t) = std::memset;
-}  // namespace
-
 void secure_zero(void* data, std::size_t size) {
-  if (data != nullptr && size > 0) memset_nodrop(data, 0, size);
+  if (data != nullptr && size > 0) sodium_memzero(data, size);
 }
 
 SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept {

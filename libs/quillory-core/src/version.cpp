@@ -1,9 +1,8 @@
 #include "quillory/version.hpp"
 
-#include "quillory/release_settings.hpp"
-
 namespace quillory {
 
-const char* version() { return release::kVersion; }
+// QUILLORY_VERSION is the CMake project version, given to this file alone by the build.
+const char* version() { return QUILLORY_VERSION; }
 
 }  // namespace quillory

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "boundary.hpp"
 #include "quillory/chain/codec.hpp"
 #include "quillory/chain/digest.hpp"
 #include "quillory/chain/goldilocks.hpp"
@@ -18,16 +19,8 @@ namespace {
 
 using emscripten::val;
 using namespace quillory::chain;
-
-std::vector<uint8_t> bytes_of(const val& array) {
-  return emscripten::vecFromJSArray<uint8_t>(array);
-}
-
-val to_uint8_array(const std::vector<uint8_t>& bytes) {
-  return val::global("Uint8Array")
-      .new_(emscripten::typed_memory_view(bytes.size(), bytes.data()))
-      .call<val>("slice");
-}
+using quillory::wasm::bytes_of;
+using quillory::wasm::bytes_value;
 
 [[noreturn]] void throw_message(const std::string& message) {
   val::global("Error").new_(message).throw_();
@@ -56,12 +49,12 @@ val b58_to_limbs(const std::string& text) {
   return out;
 }
 
-val jam_byte_atom_js(const val& bytes) { return to_uint8_array(jam_byte_atom(bytes_of(bytes))); }
+val jam_byte_atom_js(const val& bytes) { return bytes_value(jam_byte_atom(bytes_of(bytes))); }
 
 val cue_byte_atom_js(const val& bytes) {
   auto out = cue_byte_atom(bytes_of(bytes));
   if (!out) throw_message(out.message());
-  return to_uint8_array(*out);
+  return bytes_value(*out);
 }
 
 std::string inspect_noun_js(const val& bytes) {

@@ -20,19 +20,46 @@
   // Calls that see a secret (an argument, a result, or a key decrypted on the way). Zeroing the
   // free stack costs about a millisecond, so calls on public data alone are spared it.
   var secret = [
-    'buildVault', 'unlockVault', 'checkPassword', 'lockVault', 'getWallets', 'getPubkey',
-    'exportWallet', 'importWallet', 'renameWallet', 'deleteWallet', 'freeVaultKey',
-    'sealSecret', 'openSecret', 'signKeyproofV1', 'generateKey', 'validateWalletKey',
-    'walletFromKey', 'extended_key_info', 'zprv_to_coil', 'parse_wallet_keyfile',
-    'shamir_split_coil', 'shamir_combine_shares'];
+    "buildVault",
+    "unlockVault",
+    "checkPassword",
+    "lockVault",
+    "getWallets",
+    "getPubkey",
+    "exportWallet",
+    "importWallet",
+    "renameWallet",
+    "deleteWallet",
+    "freeVaultKey",
+    "sealSecret",
+    "openSecret",
+    "signKeyproofV1",
+    "generateKey",
+    "validateWalletKey",
+    "walletFromKey",
+    "extended_key_info",
+    "zprv_to_coil",
+    "parse_wallet_keyfile",
+    "shamir_split_coil",
+    "shamir_combine_shares",
+  ];
   var open = [
-    'cheetah_pkh_b58', 'cheetahPkhB58', 'cheetah_point_b58', 'master_pubkey_to_zpub',
-    'build_master_pubkey_export', 'is_valid_pkh', 'sig_file_to_hex', 'verify_message',
-    'verify_hash', 'benchmark', 'coreVersion'];
+    "cheetah_pkh_b58",
+    "cheetahPkhB58",
+    "cheetah_point_b58",
+    "master_pubkey_to_zpub",
+    "build_master_pubkey_export",
+    "is_valid_pkh",
+    "sig_file_to_hex",
+    "verify_message",
+    "verify_hash",
+    "benchmark",
+    "coreVersion",
+  ];
   secret.forEach(function (name) {
-    module[name] = exposed('raw_' + name, true);
+    module[name] = exposed("raw_" + name, true);
   });
   open.forEach(function (name) {
-    module[name] = exposed('raw_' + name, false);
+    module[name] = exposed("raw_" + name, false);
   });
 })(Module);

@@ -13,6 +13,7 @@
 #include "glib_support.hpp"
 #include "http_uri.hpp"
 #include "quillory/release_settings.hpp"
+#include "quillory/version.hpp"
 
 namespace quillory::net {
 namespace {
@@ -247,8 +248,7 @@ HttpBridge::Impl::Impl(UrlAllowList list, HttpBridgeOptions bridge_options)
       options(bridge_options),
       context(g_main_context_ref_thread_default()),
       session(soup_session_new_with_options(
-          "user-agent", (std::string(release::kProductName) + "/" + release::kVersion).c_str(),
-          nullptr)) {}
+          "user-agent", (std::string(release::kProductName) + "/" + version()).c_str(), nullptr)) {}
 
 HttpBridge::Impl::~Impl() {
   for (auto& [id, request] : requests) {

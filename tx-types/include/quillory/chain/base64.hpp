@@ -1,18 +1,19 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "quillory/base64.hpp"
 #include "quillory/result.hpp"
 
 namespace quillory::chain {
 
-// Standard base64 with padding. Decoding refuses any character outside the alphabet, a wrong
-// length and misplaced padding, naming the cause.
-std::string base64_encode(std::span<const uint8_t> bytes);
+using quillory::base64_encode;
+
+// The core's strict base64, with the reasons that transaction files and note data report:
+// "invalid length N", "invalid padding", "invalid symbol C at offset N" (C the character's
+// code) and "invalid trailing bits".
 Result<std::vector<uint8_t>> base64_decode(std::string_view text);
 
 }  // namespace quillory::chain

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <sodium.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-// Self-contained SHA-256, SHA-512, HMAC-SHA512 and PBKDF2-HMAC-SHA512. The WebAssembly build of
-// this library has no libsodium, and the vanity search needs a PBKDF2 that reuses the HMAC key
-// states across its 2048 rounds without allocating.
+// SHA-256, SHA-512 and HMAC-SHA512 are libsodium's; PBKDF2-HMAC-SHA512 is a loop over its HMAC
+// that keys the HMAC once and resumes from the keyed state in each of its 2048 rounds.
 namespace quillory::keys {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
@@ -15,6 +16,7 @@ using Sha512Digest = std::array<std::uint8_t, 64>;
 
 Sha256Digest sha256(std::span<const std::uint8_t> data);
 
+// Streaming SHA-512; the state is wiped when the hasher goes out of scope.
 class Sha512 {
  public:
   Sha512() { reset(); }
@@ -26,20 +28,14 @@ class Sha512 {
   void update(std::span<const std::uint8_t> data);
   void finish(std::uint8_t out[64]);
 
-  // The raw chaining state, for HMAC's precomputed key blocks.
-  using State = std::array<std::uint64_t, 8>;
-  static void compress(State& state, const std::uint8_t block[128]);
-
  private:
-  State state_{};
-  std::array<std::uint8_t, 128> buffer_{};
-  std::size_t buffered_ = 0;
-  std::uint64_t total_ = 0;
+  crypto_hash_sha512_state state_{};
 };
 
 Sha512Digest sha512(std::span<const std::uint8_t> data);
 
-// HMAC-SHA512 whose inner and outer key blocks are hashed once at construction.
+// HMAC-SHA512 whose inner and outer key blocks are hashed once at construction; each MAC
+// resumes from a copy of that keyed state.
 class HmacSha512 {
  public:
   explicit HmacSha512(std::span<const std::uint8_t> key);
@@ -47,15 +43,16 @@ class HmacSha512 {
   HmacSha512(const HmacSha512&) = delete;
   HmacSha512& operator=(const HmacSha512&) = delete;
 
+  // `out` may alias the message.
   void mac(std::span<const std::uint8_t> message, std::uint8_t out[64]) const;
-  // One HMAC of exactly 64 bytes, two compressions and no buffering: the PBKDF2 round.
+  // One HMAC of exactly 64 bytes: the PBKDF2 round and the master key's retry.
   void mac64(const std::uint8_t in[64], std::uint8_t out[64]) const;
-  // The same without scrubbing the stack afterwards, for loops that scrub once at the end.
-  void mac64_unscrubbed(const std::uint8_t in[64], std::uint8_t out[64]) const;
+  // The MAC of message ‖ suffix, without joining them first.
+  void mac(std::span<const std::uint8_t> message, std::span<const std::uint8_t> suffix,
+           std::uint8_t out[64]) const;
 
  private:
-  Sha512::State inner_{};
-  Sha512::State outer_{};
+  crypto_auth_hmacsha512_state keyed_{};
 };
 
 // Writes out.size() bytes of PBKDF2-HMAC-SHA512.

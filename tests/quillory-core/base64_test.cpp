@@ -1,8 +1,8 @@
-#include "quillory/vault/base64.hpp"
+#include "quillory/base64.hpp"
 
 #include <gtest/gtest.h>
 
-namespace quillory::vault {
+namespace quillory {
 namespace {
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -43,4 +43,4 @@ TEST(Base64, RefusesEverySpellingButTheCanonicalOne) {
 }
 
 }  // namespace
-}  // namespace quillory::vault
+}  // namespace quillory

@@ -7,7 +7,7 @@ SETUP_STAMP := build/.setup-done
 SETUP_INPUTS := scripts/setup.sh scripts/build-libsodium-wasm.sh ui/package-lock.json
 
 .PHONY: all setup build build-wasm build-ui build-native run test test-native test-wasm test-ui test-e2e test-fuzz \
-        format format-check bench clean
+        format format-check bench package clean
 
 all: build
 
@@ -33,6 +33,10 @@ build-ui:
 build-native:
 	cmake --preset native >/dev/null
 	cmake --build --preset native
+
+# The Debian package of the desktop program, in build/native (dependencies computed by dpkg-shlibdeps).
+package: build
+	cmake --build --preset native --target package
 
 run: build
 	scripts/run.sh

@@ -16,6 +16,11 @@ DEBIAN_PACKAGES=(
   chromium nodejs
 )
 
+# Packaging and updates: the .deb and its checks, icon rendering, release signing in tests.
+DEBIAN_PACKAGES+=(
+  dpkg-dev fakeroot lintian desktop-file-utils appstream librsvg2-bin minisign openssl
+)
+
 missing=()
 for pkg in "${DEBIAN_PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")

@@ -1,9 +1,41 @@
 import { defineConfig } from "vitest/config";
 import { svelte } from "@sveltejs/vite-plugin-svelte";
-import { copyFileSync, existsSync, mkdirSync, readdirSync } from "node:fs";
+import {
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+} from "node:fs";
 import { resolve } from "node:path";
 
 const wasmDist = resolve(__dirname, "../build/wasm-dist");
+const releaseSettingsFile = resolve(
+  __dirname,
+  "../build/wasm/generated/release_settings.json",
+);
+
+// The provider's addresses come from the release settings that CMake also compiles into the
+// host (cmake/ReleaseSettings.cmake), so the page and the host's allow-lists name the same
+// origin. A bundle is never built without them; tests pass their own network.
+function releaseSettings(): Record<string, string> {
+  if (!existsSync(releaseSettingsFile)) return {};
+  const settings = readFileSync(releaseSettingsFile, "utf8");
+  return { __QUILLORY_RELEASE__: JSON.stringify(JSON.parse(settings)) };
+}
+
+function requireReleaseSettings() {
+  return {
+    name: "quillory-release-settings",
+    apply: "build" as const,
+    buildStart() {
+      if (!existsSync(releaseSettingsFile))
+        throw new Error(
+          `missing ${releaseSettingsFile}: configure the wasm preset first`,
+        );
+    },
+  };
+}
 
 // The WebAssembly modules are built by CMake, outside Vite; they ship beside the bundle under
 // /assets/wasm/ and are loaded at run time, so the bundler never rewrites their glue.
@@ -26,7 +58,8 @@ function copyWasmModules() {
 }
 
 export default defineConfig({
-  plugins: [svelte(), copyWasmModules()],
+  plugins: [svelte(), copyWasmModules(), requireReleaseSettings()],
+  define: releaseSettings(),
   publicDir: resolve(__dirname, "../assets"),
   build: {
     outDir: "dist",

@@ -1,6 +1,7 @@
 #include "host_commands.hpp"
 
 #include "quillory/storage/wallet_storage.hpp"
+#include "update_service.hpp"
 
 namespace quillory::host {
 
@@ -27,11 +28,30 @@ void register_update_guard(Dispatcher& dispatcher, HardwareState& hardware) {
                              }));
 }
 
+void register_updates(Dispatcher& dispatcher, updates::Updater& updater) {
+  dispatcher.add("desktop_update_status",
+                 run_command(Runs::Sync, {}, [&updater](const Json&) -> Result<Json> {
+                   return updates::to_json(updater.status());
+                 }));
+  dispatcher.add("desktop_update_check",
+                 run_command(Runs::Task, {}, [&updater](const Json&) -> Result<Json> {
+                   return updates::to_json(updater.check());
+                 }));
+  // Installing waits on the package manager: a blocking worker, never a task thread.
+  dispatcher.add("desktop_update_install",
+                 run_command(Runs::Blocking, {}, [&updater](const Json&) -> Result<Json> {
+                   const Status installed = updater.install();
+                   if (!installed.ok()) return installed.error();
+                   return Json();
+                 }));
+}
+
 }  // namespace
 
 void register_host_commands(Dispatcher& dispatcher, StateRegistry& state) {
   register_storage(dispatcher, state.get<storage::WalletStorage>());
   register_update_guard(dispatcher, state.get<HardwareState>());
+  register_updates(dispatcher, *state.get<UpdateService>().updater);
 }
 
 }  // namespace quillory::host

@@ -11,6 +11,8 @@
 #include <string>
 #include <typeindex>
 
+#include "quillory/updates/update_state.hpp"
+
 namespace quillory::host {
 
 // The open device session (the device itself arrives with the HID bridge).
@@ -25,18 +27,8 @@ struct HardwareState {
   std::atomic<bool> update_in_progress{false};
 };
 
-struct UpdateStatus {
-  std::string phase;
-  std::uint64_t downloaded = 0;
-  std::optional<std::string> version;
-  std::optional<std::uint64_t> total;
-  std::optional<std::string> error;
-};
-
-struct AppUpdates {
-  std::mutex mutex;
-  UpdateStatus status;
-};
+using updates::AppUpdates;
+using updates::UpdateStatus;
 
 // Shared state objects, created once at start-up and reachable from every command handler.
 // Registering a type twice, or asking for one never registered, is a programming error.

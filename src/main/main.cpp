@@ -10,12 +10,14 @@
 #include "app_description.hpp"
 #include "command_permissions.hpp"
 #include "dispatcher.hpp"
+#include "handoff_link.hpp"
 #include "host_commands.hpp"
 #include "host_plugins.hpp"
 #include "host_state.hpp"
 #include "main_window.hpp"
 #include "quillory/release_settings.hpp"
 #include "quillory/storage/wallet_storage.hpp"
+#include "update_service.hpp"
 
 namespace {
 
@@ -75,7 +77,9 @@ int main(int argc, char** argv) {
   StateRegistry state;
   state.manage(std::make_unique<quillory::storage::WalletStorage>());
   state.manage(std::make_unique<HardwareState>());
-  state.manage(std::make_unique<AppUpdates>());
+  auto& updates = state.manage(std::make_unique<AppUpdates>());
+  state.manage(make_update_service(updates, state.get<HardwareState>(),
+                                   std::vector<std::string>(argv, argv + argc)));
   state.get<quillory::storage::WalletStorage>().remove_interrupted_saves();
 
   Dispatcher dispatcher(post_to_main);
@@ -101,6 +105,7 @@ int main(int argc, char** argv) {
 
   WindowOptions options;
   options.automation = has_flag(argc, argv, "--automation");
+  options.start_query = handoff_query(std::vector<std::string_view>(argv + 1, argv + argc));
   options.unguarded_navigation =
       options.automation && has_flag(argc, argv, "--test-unguarded-navigation");
   if (!gtk_init_check(&argc, &argv)) {

@@ -77,7 +77,8 @@ bool MainWindow::create() {
   downloads_ = std::make_unique<DownloadHandler>(GTK_WINDOW(window_), save_answer_file());
   downloads_->attach(webkit_web_view_get_context(view_));
 
-  webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + "/index.html").c_str());
+  webkit_web_view_load_uri(
+      view_, (std::string(kAppOrigin) + "/index.html" + options_.start_query).c_str());
   return true;
 }
 

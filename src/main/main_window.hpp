@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
 
 #include "app_description.hpp"
 #include "dispatcher.hpp"
@@ -14,6 +15,7 @@ namespace quillory::host {
 
 struct WindowOptions {
   bool automation = false;  // offer WebKit's automation session (WebDriver)
+  std::string start_query;  // "?…" of a handoff link the program was started with, or empty
   // Tests of the command channel's own refusal need a foreign page in the view, which the
   // navigation policy otherwise never lets in. Honoured only together with `automation`, whose
   // driver controls the page completely anyway.

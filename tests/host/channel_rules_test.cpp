@@ -5,6 +5,7 @@
 #include "host_commands.hpp"
 #include "host_state.hpp"
 #include "quillory/storage/wallet_storage.hpp"
+#include "update_service.hpp"
 
 namespace quillory::host {
 namespace {
@@ -53,7 +54,8 @@ TEST(CommandGrants, EveryRegisteredHostCommandIsListed) {
   StateRegistry state;
   state.manage(std::make_unique<storage::WalletStorage>());
   state.manage(std::make_unique<HardwareState>());
-  state.manage(std::make_unique<AppUpdates>());
+  auto& updates = state.manage(std::make_unique<AppUpdates>());
+  state.manage(make_update_service(updates, state.get<HardwareState>(), {}));
   Dispatcher dispatcher([](std::function<void()> job) { job(); }, 1, 1);
   register_host_commands(dispatcher, state);
   ASSERT_FALSE(dispatcher.names().empty());

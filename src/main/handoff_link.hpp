@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillory::host {
+
+// The desktop entry starts the program with a "quillory:" link (a handoff request). Answers the
+// link's query, with its "?", to put on the interface's start address, which reads and then
+// removes it; empty when no argument is such a link or its query holds characters a URL query
+// may not.
+std::string handoff_query(const std::vector<std::string_view>& arguments);
+
+}  // namespace quillory::host

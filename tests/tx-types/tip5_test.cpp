@@ -213,6 +213,10 @@ TEST(DigestText, EncodesAndDecodesCanonicalTexts) {
       {D(kPm1, 0, 0, 0, 0), "jpXCZY5jqM9"},
       {D(0, 1, 0, 0, 0), "jpXCZY5jqMA"},
       {D(0, 0, 0, 0, 0), "1"},
+      // Around 58^10, where texts turn eleven digits long: inner zero digits stay.
+      {D(430804206899405823ULL, 0, 0, 0, 0), "zzzzzzzzzz"},
+      {D(430804206899405824ULL, 0, 0, 0, 0), "21111111111"},
+      {D(430804206899405825ULL, 0, 0, 0, 0), "21111111112"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(to_b58(c.digest), c.text);

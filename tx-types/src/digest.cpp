@@ -51,8 +51,19 @@ std::string to_b58(const Digest& digest) {
   Wide v{};
   for (int i = 4; i >= 0; --i) mul_add(v, gl::kP, digest.limbs[i]);
   if (is_zero(v)) return "1";
+  // One wide division per ten digits; the digits of each chunk come from word arithmetic.
+  // Every chunk but the most significant one is exactly ten digits, leading '1's included.
+  constexpr uint64_t kChunk = 430804206899405824ULL;  // 58^10
+  constexpr int kChunkDigits = 10;
   std::string text;
-  while (!is_zero(v)) text.push_back(kAlphabet[static_cast<std::size_t>(div_mod(v, 58))]);
+  while (!is_zero(v)) {
+    uint64_t chunk = div_mod(v, kChunk);
+    const bool top = is_zero(v);
+    for (int i = 0; i < kChunkDigits && (!top || chunk != 0); ++i) {
+      text.push_back(kAlphabet[static_cast<std::size_t>(chunk % 58)]);
+      chunk /= 58;
+    }
+  }
   std::reverse(text.begin(), text.end());
   return text;
 }

@@ -1,5 +1,6 @@
 #include "quillory/chain/noun_hash.hpp"
 
+#include <array>
 #include <vector>
 
 #include "quillory/chain/goldilocks.hpp"
@@ -54,9 +55,24 @@ Result<Digest> hash_noun(const Arena& arena, Noun noun) {
   return sponge.finish();
 }
 
-Digest hash_atom(uint64_t atom) {
+namespace {
+
+Digest atom_digest(uint64_t atom) {
   const uint64_t transcript[2] = {1, atom};
   return hash_varlen(transcript);
+}
+
+}  // namespace
+
+Digest hash_atom(uint64_t atom) {
+  // Small atoms (empty subtrees, list ends, flags, counts) recur in every structure, and each
+  // digest costs a permutation: they are computed once.
+  static const auto kSmall = [] {
+    std::array<Digest, 64> table;
+    for (uint64_t i = 0; i < table.size(); ++i) table[i] = atom_digest(i);
+    return table;
+  }();
+  return atom < kSmall.size() ? kSmall[atom] : atom_digest(atom);
 }
 
 Result<Digest> hash_value_tree(const Arena& arena, Noun value) {

@@ -63,9 +63,10 @@ Result<ZShape> canonical_shape(const Arena& arena, std::span<const Noun> keys) {
   const std::size_t n = keys.size();
   std::vector<ZOrderKey> order(n);
   for (std::size_t i = 0; i < n; ++i) {
-    auto k = z_order_key(arena, keys[i]);
-    if (!k) return k.error();
-    order[i] = *k;
+    auto tip = hash_noun(arena, keys[i]);
+    if (!tip) return tip.error();
+    // A lone key is never compared: its double hash (a permutation) would go unused.
+    order[i] = {*tip, n > 1 ? hash_pair(*tip, *tip) : Digest{}};
   }
   std::vector<int> sorted(n);
   std::iota(sorted.begin(), sorted.end(), 0);
@@ -145,12 +146,25 @@ const Digest& empty_tree_digest() {
   return empty;
 }
 
+namespace {
+
+// The children of every bottom node: computed once rather than once per bottom node.
+const Digest& empty_children_digest() {
+  static const Digest both = hash_pair(empty_tree_digest(), empty_tree_digest());
+  return both;
+}
+
+}  // namespace
+
 Digest shape_digest(const ZShape& shape, std::span<const Digest> element_digests) {
   std::vector<Digest> built(shape.size());
   auto subtree = [&](int i) { return i < 0 ? empty_tree_digest() : built[i]; };
   for (int i : post_order(shape)) {
-    built[i] =
-        hash_pair(element_digests[i], hash_pair(subtree(shape.left[i]), subtree(shape.right[i])));
+    const int left = shape.left[i];
+    const int right = shape.right[i];
+    const Digest children =
+        left < 0 && right < 0 ? empty_children_digest() : hash_pair(subtree(left), subtree(right));
+    built[i] = hash_pair(element_digests[i], children);
   }
   return subtree(shape.root);
 }
@@ -159,6 +173,14 @@ Result<ZRead> read_ztree(const Arena& arena, Noun tree, bool is_map) {
   ZRead read;
   std::vector<Noun> keys;
   std::vector<ZOrderKey> order;
+  // The heap order's double hash costs a permutation: only nodes with a parent or a child
+  // are ever compared by it, so a lone node never pays for it.
+  std::vector<bool> doubled;
+  auto with_double = [&](int i) {
+    if (doubled[i]) return;
+    order[i].double_tip = hash_pair(order[i].tip, order[i].tip);
+    doubled[i] = true;
+  };
   // Pre-order walk; each stack entry is a subtree and the slot its index goes to.
   struct Pending {
     Noun tree;
@@ -178,19 +200,22 @@ Result<ZRead> read_ztree(const Arena& arena, Noun tree, bool is_map) {
     if (!children.is_cell()) return fail("malformed z-set: node without two subtrees");
     if (is_map && !node.is_cell()) return fail("malformed z-map: entry is not a [key value] cell");
     const Noun key = is_map ? arena.head(node) : node;
-    auto k = z_order_key(arena, key);
-    if (!k) return k.error();
+    auto tip = hash_noun(arena, key);
+    if (!tip) return tip.error();
     const int index = static_cast<int>(read.nodes.size());
     read.nodes.push_back(node);
     keys.push_back(key);
-    order.push_back(*k);
+    order.push_back({*tip, {}});
+    doubled.push_back(false);
     read.shape.left.push_back(-1);
     read.shape.right.push_back(-1);
     if (p.parent < 0) {
       read.shape.root = index;
     } else {
       (p.is_left ? read.shape.left : read.shape.right)[p.parent] = index;
-      if (!mor(arena, keys[p.parent], order[p.parent], key, *k) ||
+      with_double(p.parent);
+      with_double(index);
+      if (!mor(arena, keys[p.parent], order[p.parent], key, order[index]) ||
           arena.equal(keys[p.parent], key)) {
         return fail("malformed z-set: heap order violated");
       }

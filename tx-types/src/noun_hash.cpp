@@ -69,10 +69,10 @@ Digest hash_atom(uint64_t atom) {
   // digest costs a permutation: they are computed once.
   static const auto kSmall = [] {
     std::array<Digest, 64> table;
-    for (uint64_t i = 0; i < table.size(); ++i) table[i] = atom_digest(i);
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = atom_digest(i);
     return table;
   }();
-  return atom < kSmall.size() ? kSmall[atom] : atom_digest(atom);
+  return atom < kSmall.size() ? kSmall[static_cast<std::size_t>(atom)] : atom_digest(atom);
 }
 
 Result<Digest> hash_value_tree(const Arena& arena, Noun value) {

@@ -33,6 +33,8 @@ Base64Fault diagnose(std::string_view text) {
 }  // namespace
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  // libsodium's pointers must not be null, and an empty span's may be.
+  if (bytes.empty()) return {};
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), kVariant), '\0');
   sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), kVariant);
   out.pop_back();  // the terminating NUL
@@ -59,6 +61,7 @@ std::string base64_reason(std::string_view, const Base64Fault& fault) {
 
 Result<std::vector<std::uint8_t>> base64_decode(std::string_view text, Base64Wording wording) {
   if (text.size() % 4 != 0) return fail(wording(text, {Base64Fault::Kind::kLength}));
+  if (text.empty()) return std::vector<std::uint8_t>{};
   std::vector<std::uint8_t> out(text.size() / 4 * 3 - padding_count(text));
   std::size_t written = 0;
   if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &written,

@@ -56,11 +56,6 @@ bool MainWindow::create() {
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  // The interface is flat forms and text: composited layers buy it nothing, while switching the
-  // page into compositing mode on its first frame (a GL context, in software where there is no
-  // GPU) delays the first paint by a second or more. Painted directly, like a plain page.
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   const auto& rgb = description_.window.background_rgb;
   const GdkRGBA background{rgb[0], rgb[1], rgb[2], 1.0};
   webkit_web_view_set_background_color(view_, &background);

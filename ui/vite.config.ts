@@ -1,13 +1,8 @@
 import { defineConfig } from "vitest/config";
 import { svelte } from "@sveltejs/vite-plugin-svelte";
-import {
-  copyFileSync,
-  existsSync,
-  mkdirSync,
-  readFileSync,
-  readdirSync,
-} from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
+import { copyShippedWasm } from "./src/wasm/bundle-files";
 
 const wasmDist = resolve(__dirname, "../build/wasm-dist");
 const releaseSettingsFile = resolve(
@@ -38,21 +33,13 @@ function requireReleaseSettings() {
 }
 
 // The WebAssembly modules are built by CMake, outside Vite; they ship beside the bundle under
-// /assets/wasm/ and are loaded at run time, so the bundler never rewrites their glue.
+// /assets/wasm/ and are loaded at run time, so the bundler never rewrites their glue. Only the
+// modules the interface loads are copied, by name.
 function copyWasmModules() {
   return {
     name: "quillory-copy-wasm",
     writeBundle(options: { dir?: string }) {
-      if (!existsSync(wasmDist))
-        throw new Error(`missing ${wasmDist}: build the wasm preset first`);
-      const target = resolve(options.dir ?? "dist", "assets/wasm");
-      mkdirSync(target, { recursive: true });
-      for (const file of readdirSync(wasmDist)) {
-        if (file.includes(".node.")) continue;
-        if (file.endsWith(".mjs") || file.endsWith(".wasm")) {
-          copyFileSync(resolve(wasmDist, file), resolve(target, file));
-        }
-      }
+      copyShippedWasm(wasmDist, resolve(options.dir ?? "dist", "assets/wasm"));
     },
   };
 }

@@ -1,6 +1,6 @@
 // The chain benchmarks under Node, on the WebAssembly build of the same sources.
 // Build first: NODE_PATH=/usr/share/nodejs cmake --preset wasm &&
-//   NODE_PATH=/usr/share/nodejs cmake --build --preset wasm --target quillory_chain_wasm_cjs
+//   NODE_PATH=/usr/share/nodejs cmake --build --preset wasm --target quillory_chain_bench_cjs
 // Run: node bench/quillory-chain/wasm_bench.mjs
 import { createRequire } from "node:module";
 import { readFileSync } from "node:fs";
@@ -9,11 +9,11 @@ import { dirname, join } from "node:path";
 import { performance } from "node:perf_hooks";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const dist = join(root, "build", "wasm-dist");
+const dist = join(root, "build", "wasm-bench");
 const require = createRequire(import.meta.url);
-const create = require(join(dist, "quillory_chain_wasm.node.cjs"));
+const create = require(join(dist, "quillory_chain_bench.node.cjs"));
 const chain = await create({
-  wasmBinary: readFileSync(join(dist, "quillory_chain_wasm.node.wasm")),
+  wasmBinary: readFileSync(join(dist, "quillory_chain_bench.node.wasm")),
 });
 
 const rawTx = new Uint8Array(

@@ -49,7 +49,10 @@ export function walletFile(profile) {
 }
 
 export class HostSession {
-  static async start(profile, { extraEnv = {}, hostArgs = [] } = {}) {
+  static async start(
+    profile,
+    { extraEnv = {}, hostArgs = [], binary = hostBinary } = {},
+  ) {
     if (!process.env.DISPLAY)
       throw new Error("DISPLAY is not set: run the suite via scripts/e2e.sh");
     const port = await freePort();
@@ -68,7 +71,7 @@ export class HostSession {
       capabilities: {
         alwaysMatch: {
           "webkitgtk:browserOptions": {
-            binary: hostBinary,
+            binary,
             args: ["--automation", ...hostArgs],
           },
         },

@@ -9,4 +9,6 @@ import "./app.css";
 installFetchBridge();
 installLinkRouting();
 
-export default mount(App, { target: document.getElementById("app")! });
+const target = document.getElementById("app")!;
+target.replaceChildren(); // the entry document's own loading line
+export default mount(App, { target });

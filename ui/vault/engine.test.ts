@@ -398,13 +398,24 @@ describe("stored values and the wallet file", () => {
       if (attempts === 1) throw new Error("network down");
       return core;
     });
-    expect(await r.send("status")).toEqual(failure("network down"));
+    expect(await r.send("generateKey")).toEqual(failure("network down"));
+    expect((await r.send("generateKey")).success).toBe(true);
+    await r.send("generateKey");
+    expect(attempts).toBe(2);
+  });
+
+  test("the status and the log come from the record without loading the core", async () => {
+    let attempts = 0;
+    const r = rig(new MemoryWalletFile(), async () => {
+      attempts++;
+      throw new Error("not yet");
+    });
     expect(await r.send("status")).toEqual({
       success: true,
       data: { exists: false, unlocked: false },
     });
-    await r.send("status");
-    expect(attempts).toBe(2);
+    expect(await r.send("showLogs")).toEqual(failure("Vault data missing"));
+    expect(attempts).toBe(0);
   });
 
   test("unknown types, the transaction messages not carried yet and core results of the wrong shape", async () => {

@@ -63,6 +63,12 @@ function field(message: VaultMessage, name: string): string {
   return typeof value === "string" ? value : fail(`${name} missing`);
 }
 
+function entryOf<T>(table: Record<string, T>, type: unknown): T | undefined {
+  return typeof type === "string" && Object.hasOwn(table, type)
+    ? table[type]
+    : undefined;
+}
+
 /** Reply data meaning "success without data". */
 const NO_DATA = Symbol("no data");
 type Answer = Record<string, unknown> | string | typeof NO_DATA;
@@ -184,12 +190,17 @@ export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
       return { [part]: payload[part] };
     };
 
-  const handlers: Record<string, Handler> = {
+  // Answered from the stored record alone. The first screen asks for the status, so it must not
+  // wait for the core to be fetched and compiled.
+  const recordHandlers: Record<string, () => Promise<Answer>> = {
     "vault:status": async () => ({
       exists: (await readRecord()) !== null,
       unlocked: handle !== null,
     }),
+    "vault:showLogs": async () => ({ logs: (await requireRecord()).log ?? [] }),
+  };
 
+  const handlers: Record<string, Handler> = {
     "vault:newVault": async (message, core) => {
       const password = field(message, "password");
       if ((await readRecord()) !== null) fail("Vault already exists");
@@ -247,8 +258,6 @@ export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
       );
       return { matches: payload.matches };
     },
-
-    "vault:showLogs": async () => ({ logs: (await requireRecord()).log ?? [] }),
 
     "vault:generateKey": async (_message, core) => ({
       mnemonic: checked<string[]>(
@@ -356,19 +365,18 @@ export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
     };
   }
 
+  const reply = (answer: Answer): VaultReply =>
+    answer === NO_DATA ? { success: true } : { success: true, data: answer };
+
   async function run(message: VaultMessage): Promise<VaultReply> {
     try {
-      const core = await loadCore();
       const type = isObject(message) ? message.type : undefined;
-      const handler =
-        typeof type === "string" && Object.hasOwn(handlers, type)
-          ? handlers[type]
-          : undefined;
+      const fromRecord = entryOf(recordHandlers, type);
+      if (fromRecord) return reply(await fromRecord());
+      const core = await loadCore();
+      const handler = entryOf(handlers, type);
       if (!handler) fail("Unknown vault message type");
-      const answer = await handler!(message, core);
-      return answer === NO_DATA
-        ? { success: true }
-        : { success: true, data: answer };
+      return reply(await handler!(message, core));
     } catch (error) {
       const text = error instanceof Error ? error.message : String(error);
       console.error(`${LOG} Error:`, text);

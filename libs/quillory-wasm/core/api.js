@@ -53,7 +53,6 @@
     "sig_file_to_hex",
     "verify_message",
     "verify_hash",
-    "benchmark",
     "coreVersion",
   ];
   secret.forEach(function (name) {

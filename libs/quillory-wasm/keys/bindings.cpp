@@ -3,7 +3,6 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -129,41 +128,6 @@ val raw_shamir_combine_shares(const val& shares) {
   return secret_bytes(keys::shamir::shamir_combine_shares(strings_of(shares)));
 }
 
-// Milliseconds per operation over `iterations` runs, for the benchmark script under Node.
-val raw_benchmark(const std::string& what, int iterations) {
-  const cheetah::Scalar key =
-      *cheetah::scalar_from_hex("41560f3726fdeb70346ed866e6376f34c1480e53268217859b49b9750c003d6b");
-  const std::string phrase =
-      "route run sing warrior light swamp clog flower agent ugly wasp fresh tube snow motion "
-      "salt salon village raccoon chair demise neutral school confirm";
-  cheetah::Point point = cheetah::mul_generator(key);
-  chain::Digest m{{1, 2, 3, 4, 5}};
-  auto sig = *cheetah::sign_digest(key, m);
-  std::uint64_t sink = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < iterations; ++i) {
-    if (what == "pubkey") {
-      sink += cheetah::mul_generator(key).x.c[0];
-    } else if (what == "address") {
-      sink += cheetah::public_key_hash(point).limbs[0];
-    } else if (what == "sign") {
-      sink += cheetah::sign_digest(key, m)->challenge.w[0];
-    } else if (what == "verify") {
-      sink += cheetah::verify_signature(point, m, sig) ? 1 : 0;
-    } else if (what == "phrase") {
-      auto mnemonic = keys::parse_mnemonic(phrase);
-      auto seed = keys::mnemonic_to_seed(*mnemonic);
-      auto derived = keys::ExtendedKey::from_seed(seed.view(), 1);
-      sink += cheetah::public_key_hash(derived->public_key).limbs[0];
-    } else {
-      return failure("unknown benchmark " + what);
-    }
-  }
-  std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-  if (sink == 42) return failure("unreachable");
-  return val(elapsed.count() / iterations);
-}
-
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quillory_keys) {
@@ -182,5 +146,4 @@ EMSCRIPTEN_BINDINGS(quillory_keys) {
   emscripten::function("raw_verify_hash", &raw_verify_hash);
   emscripten::function("raw_shamir_split_coil", &raw_shamir_split_coil);
   emscripten::function("raw_shamir_combine_shares", &raw_shamir_combine_shares);
-  emscripten::function("raw_benchmark", &raw_benchmark);
 }

@@ -4,10 +4,11 @@ import type { KeysModule } from "./keys";
 import { wasmModuleLoader } from "./loader";
 import type { VaultWasm } from "./vault";
 
-export const CORE_GLUE = "quillory_core_wasm.mjs";
+const CORE_MODULE = "quillory_core_wasm";
+export const CORE_GLUE = `${CORE_MODULE}.mjs`;
 
 export interface CoreModule extends VaultWasm, KeysModule {
   coreVersion(): string;
 }
 
-export const loadCore = wasmModuleLoader<CoreModule>(CORE_GLUE);
+export const loadCore = wasmModuleLoader<CoreModule>(CORE_MODULE);

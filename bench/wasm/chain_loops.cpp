@@ -1,17 +1,15 @@
-// The chain model in WebAssembly: digest text helpers, byte atoms and noun views for the
-// interface, and timing loops that measure the hot paths under a JavaScript engine.
+// Timing loops over the chain model under a JavaScript engine, for bench/tx-types/wasm_bench.mjs.
+// A benchmark module only: never part of the interface's bundle.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <string>
 #include <vector>
 
-#include "boundary.hpp"
 #include "quillory/chain/codec.hpp"
 #include "quillory/chain/digest.hpp"
 #include "quillory/chain/goldilocks.hpp"
 #include "quillory/chain/hashing.hpp"
-#include "quillory/chain/inspect.hpp"
 #include "quillory/chain/jam.hpp"
 #include "quillory/chain/tip5.hpp"
 
@@ -19,48 +17,14 @@ namespace {
 
 using emscripten::val;
 using namespace quillory::chain;
-using quillory::wasm::bytes_of;
-using quillory::wasm::bytes_value;
 
 [[noreturn]] void throw_message(const std::string& message) {
   val::global("Error").new_(message).throw_();
   __builtin_unreachable();
 }
 
-std::string limbs_b58(const val& limbs) {
-  std::vector<uint64_t> values;
-  for (const auto& text : emscripten::vecFromJSArray<std::string>(limbs)) {
-    if (text.empty() || text.size() > 20 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
-      throw_message("invalid u64 limb");
-    }
-    values.push_back(std::stoull(text));
-  }
-  auto out = tip5_limbs_b58(values);
-  if (!out) throw_message(out.message());
-  return *out;
-}
-
-val b58_to_limbs(const std::string& text) {
-  auto digest = hash_b58_to_limbs(text);
-  if (!digest) throw_message(digest.message());
-  val out = val::array();
-  for (uint64_t limb : digest->limbs) out.call<void>("push", std::to_string(limb));
-  return out;
-}
-
-val jam_byte_atom_js(const val& bytes) { return bytes_value(jam_byte_atom(bytes_of(bytes))); }
-
-val cue_byte_atom_js(const val& bytes) {
-  auto out = cue_byte_atom(bytes_of(bytes));
-  if (!out) throw_message(out.message());
-  return bytes_value(*out);
-}
-
-std::string inspect_noun_js(const val& bytes) {
-  auto view = inspect_noun(bytes_of(bytes));
-  if (!view) throw_message(view.message());
-  return view->dump();
+std::vector<std::uint8_t> bytes_of(const val& array) {
+  return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
 }
 
 // Timing loops: each returns a value derived from the work so nothing is optimised away.
@@ -114,12 +78,7 @@ double bench_transaction_id(const val& raw_tx_jam, int spends, int count) {
 
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(quillory_chain) {
-  emscripten::function("tip5LimbsB58", &limbs_b58);
-  emscripten::function("hashB58ToLimbs", &b58_to_limbs);
-  emscripten::function("jamByteAtom", &jam_byte_atom_js);
-  emscripten::function("cueByteAtom", &cue_byte_atom_js);
-  emscripten::function("inspectNoun", &inspect_noun_js);
+EMSCRIPTEN_BINDINGS(quillory_chain_bench) {
   emscripten::function("benchPermutations", &bench_permutations);
   emscripten::function("benchHashVarlen", &bench_hash_varlen);
   emscripten::function("benchCueJam", &bench_cue_jam);

@@ -1,4 +1,4 @@
-// Timing loops over the chain model under a JavaScript engine, for bench/tx-types/wasm_bench.mjs.
+// Timing loops over the chain model under a JavaScript engine, for bench/quillory-chain/wasm_bench.mjs.
 // A benchmark module only: never part of the interface's bundle.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>

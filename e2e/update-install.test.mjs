@@ -4,7 +4,7 @@
 // dpkg root on "Restart to update", and comes back as the new version. Screenshots of the panel
 // and the install overlay in both themes go to build/e2e-screenshots/.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import {
   existsSync,
   mkdirSync,
@@ -129,6 +129,7 @@ function seedWatchOnlyWallet(profile) {
 async function shots(host, name) {
   for (const theme of ["light", "dark"]) {
     await host.execute((value) => {
+      document.documentElement.dataset.theme = value;
       document.querySelector("[data-testid=app]").dataset.theme = value;
     }, theme);
     await sleep(150);
@@ -218,18 +219,24 @@ describe("an older build updates itself from the release server", () => {
     await shots(host, "ready");
 
     const pid = host.hostPid();
-    await host.execute(() => {
-      // The overlay is up for as long as dpkg runs: keep the theme of the shots below fixed.
+    await host.execute(() =>
       [...document.querySelectorAll("button")]
         .find((b) => b.textContent.trim() === "Restart to update")
-        .click();
-    });
-    await host
-      .waitFor(() => document.querySelector("[role=alertdialog]") !== null, {
-        timeout: 5000,
-      })
-      .then(() => shots(host, "installing"))
-      .catch(() => undefined);
+        .click(),
+    );
+    // The overlay lasts as long as dpkg runs: shots as fast as they come, while it is there.
+    for (const theme of ["dark", "light"]) {
+      await host
+        .execute((value) => {
+          document.documentElement.dataset.theme = value;
+          document.querySelector("[data-testid=app]").dataset.theme = value;
+          return document.querySelector("[role=alertdialog]") !== null;
+        }, theme)
+        .then(
+          (shown) => shown && host.screenshot(`updates-installing-${theme}`),
+        )
+        .catch(() => undefined);
+    }
 
     // The same process now runs the installed program.
     const installed = join(root, "usr/bin/quillory");
@@ -310,14 +317,10 @@ describe("an older build updates itself from the release server", () => {
     // Its window opens; closing it ends the program.
     const closer = join(repoRoot, "build/native/tests/x-close-request");
     await waitUntil(() => {
-      try {
-        execFileSync(closer, ["Quillory"], { stdio: "ignore" });
-        return true;
-      } catch {
-        return false;
-      }
-    });
-    await waitUntil(() => programsRunning(installed).length === 0);
+      if (programsRunning(installed).length === 0) return true;
+      spawnSync(closer, ["Quillory"], { stdio: "ignore" });
+      return false;
+    }, 30000);
     restartedPid = null;
   });
 });

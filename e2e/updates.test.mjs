@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { HostSession, makeProfile } from "./lib/webdriver.mjs";
+import { spawnSync } from "node:child_process";
+import { HostSession, hostBinary, makeProfile } from "./lib/webdriver.mjs";
 
 describe("updater commands of a build without an updater key", () => {
   let host;
@@ -49,6 +50,42 @@ describe("a quillory: link on the command line", () => {
         localStorage.getItem("handoffRequest"),
       );
       assert.match(stored ?? "", /jam/);
+      assert.equal(await host.url(), "quillory://app/index.html");
+    } finally {
+      await host.quit();
+    }
+  });
+});
+
+describe("a second launch of the program", () => {
+  test("hands its link to the running program and ends", async () => {
+    const profile = makeProfile("second-launch");
+    const host = await HostSession.start(profile);
+    try {
+      await host.waitFor(() => document.readyState === "complete");
+      const launched = spawnSync(
+        hostBinary,
+        ["quillory://open?handoff=1&action=jam&b64=AAE"],
+        {
+          env: {
+            ...process.env,
+            XDG_DATA_HOME: profile.dataHome,
+            XDG_CACHE_HOME: profile.cacheHome,
+          },
+          timeout: 20000,
+          encoding: "utf8",
+        },
+      );
+      assert.equal(launched.status, 0, launched.stderr);
+      const stored = await host.waitFor(() =>
+        localStorage.getItem("handoffRequest"),
+      );
+      assert.deepEqual(JSON.parse(stored), {
+        action: "jam",
+        jam: "AAE",
+        toSign: false,
+      });
+      // The page was not reloaded for it: the address is the plain start address.
       assert.equal(await host.url(), "quillory://app/index.html");
     } finally {
       await host.quit();

@@ -18,7 +18,7 @@ DEBIAN_PACKAGES=(
 
 # Packaging and updates: the .deb and its checks, icon rendering, release signing in tests.
 DEBIAN_PACKAGES+=(
-  dpkg-dev fakeroot lintian desktop-file-utils appstream librsvg2-bin minisign openssl
+  dpkg-dev fakeroot lintian desktop-file-utils appstream librsvg2-bin minisign openssl libglib2.0-bin
 )
 
 missing=()

@@ -1,7 +1,13 @@
 // A small W3C WebDriver client for the real host: WebKitWebDriver launches build/bin/quillory
 // with --automation, and every test gets its own data and cache folders.
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, writeFileSync } from "node:fs";
+import {
+  mkdtempSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  writeFileSync,
+} from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -53,20 +59,7 @@ export class HostSession {
     profile,
     { extraEnv = {}, hostArgs = [], binary = hostBinary } = {},
   ) {
-    if (!process.env.DISPLAY)
-      throw new Error("DISPLAY is not set: run the suite via scripts/e2e.sh");
-    const port = await freePort();
-    const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
-      env: {
-        ...process.env,
-        XDG_DATA_HOME: profile.dataHome,
-        XDG_CACHE_HOME: profile.cacheHome,
-        ...extraEnv,
-      },
-      stdio: ["ignore", "ignore", "pipe"],
-    });
-    const session = new HostSession(driver, `http://127.0.0.1:${port}`);
-    await session.#waitForDriver();
+    const session = await HostSession.#launchDriver(profile, extraEnv);
     const created = await session.#command("POST", "/session", {
       capabilities: {
         alwaysMatch: {
@@ -78,7 +71,47 @@ export class HostSession {
       },
     });
     session.id = created.sessionId;
+    session.capabilities = created.capabilities;
     await session.waitFor(() => document.readyState === "complete");
+    return session;
+  }
+
+  /**
+   * Drives a host that is already running with automation on, through the inspector address it
+   * inherited from its first driver (WEBKIT_INSPECTOR_SERVER), e.g. after it restarted itself.
+   */
+  static async attach(profile, pid) {
+    const environ = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+    const inspector = environ
+      .find((entry) => entry.startsWith("WEBKIT_INSPECTOR_SERVER="))
+      ?.split("=")[1];
+    if (!inspector) throw new Error(`host ${pid} has no inspector address`);
+    const session = await HostSession.#launchDriver(profile, {}, [
+      `--target=${inspector}`,
+    ]);
+    const created = await session.#command("POST", "/session", {
+      capabilities: {},
+    });
+    session.id = created.sessionId;
+    session.capabilities = created.capabilities;
+    return session;
+  }
+
+  static async #launchDriver(profile, extraEnv, driverArgs = []) {
+    if (!process.env.DISPLAY)
+      throw new Error("DISPLAY is not set: run the suite via scripts/e2e.sh");
+    const port = await freePort();
+    const driver = spawn("WebKitWebDriver", [`--port=${port}`, ...driverArgs], {
+      env: {
+        ...process.env,
+        XDG_DATA_HOME: profile.dataHome,
+        XDG_CACHE_HOME: profile.cacheHome,
+        ...extraEnv,
+      },
+      stdio: ["ignore", "ignore", "pipe"],
+    });
+    const session = new HostSession(driver, `http://127.0.0.1:${port}`);
+    await session.#waitForDriver();
     return session;
   }
 
@@ -86,6 +119,20 @@ export class HostSession {
     this.driver = driver;
     this.base = base;
     this.id = null;
+    this.capabilities = {};
+  }
+
+  /** The host process the driver started. */
+  hostPid() {
+    const children = readdirSync(`/proc/${this.driver.pid}/task`).flatMap(
+      (task) =>
+        readFileSync(`/proc/${this.driver.pid}/task/${task}/children`, "utf8")
+          .split(" ")
+          .filter(Boolean),
+    );
+    if (children.length !== 1)
+      throw new Error(`expected one host process, found ${children.length}`);
+    return Number(children[0]);
   }
 
   async #waitForDriver() {
@@ -248,6 +295,17 @@ export class HostSession {
     const path = join(screenshotDir, `${name}.png`);
     writeFileSync(path, Buffer.from(png, "base64"));
     return path;
+  }
+
+  /** Ends the driver but leaves the host running (to be driven again through attach). */
+  async detach() {
+    this.id = null;
+    this.driver.kill("SIGKILL");
+    await new Promise((done) => {
+      if (this.driver.exitCode !== null || this.driver.signalCode !== null)
+        done();
+      else this.driver.once("exit", done);
+    });
   }
 
   async quit() {

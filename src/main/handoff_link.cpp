@@ -37,17 +37,21 @@ bool is_query_text(std::string_view query) {
 
 }  // namespace
 
-std::string handoff_query(const std::vector<std::string_view>& arguments) {
+std::string_view handoff_link(const std::vector<std::string_view>& arguments) {
   for (std::string_view argument : arguments) {
-    if (!starts_with_scheme(argument)) continue;
-    const auto question = argument.find('?');
-    if (question == std::string_view::npos) return {};
-    std::string_view query = argument.substr(question + 1);
-    query = query.substr(0, query.find('#'));
-    if (query.empty() || !is_query_text(query)) return {};
-    return "?" + std::string(query);
+    if (starts_with_scheme(argument)) return argument;
   }
   return {};
+}
+
+std::string handoff_query(const std::vector<std::string_view>& arguments) {
+  const std::string_view link = handoff_link(arguments);
+  const auto question = link.find('?');
+  if (question == std::string_view::npos) return {};
+  std::string_view query = link.substr(question + 1);
+  query = query.substr(0, query.find('#'));
+  if (query.empty() || !is_query_text(query)) return {};
+  return "?" + std::string(query);
 }
 
 }  // namespace quillory::host

@@ -17,6 +17,7 @@
 #include "main_window.hpp"
 #include "quillory/release_settings.hpp"
 #include "quillory/storage/wallet_storage.hpp"
+#include "single_instance.hpp"
 #include "update_service.hpp"
 
 namespace {
@@ -68,11 +69,35 @@ bool has_flag(int argc, char** argv, const char* flag) {
   return false;
 }
 
+// Answers no value when this launch is to go on as the running program; otherwise the exit
+// status (the link went to the instance already running, or it could not be reached).
+std::optional<int> become_single_instance(const std::vector<std::string_view>& arguments,
+                                          std::unique_ptr<SingleInstance>& instance) {
+  const std::string data_dir =
+      std::string(g_get_user_data_dir()) + "/" + quillory::release::kAppIdentifier;
+  std::string message;
+  switch (SingleInstance::claim_or_forward(instance_folder(g_get_user_runtime_dir(), data_dir),
+                                           std::string(handoff_link(arguments)), instance,
+                                           message)) {
+    case SingleInstance::Role::kPrimary:
+      return std::nullopt;
+    case SingleInstance::Role::kForwarded:
+      return 0;
+    case SingleInstance::Role::kFailed:
+      break;
+  }
+  std::cerr << "quillory: " << message << "\n";
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   g_set_prgname(quillory::release::kAppIdentifier);
   g_set_application_name(quillory::release::kProductName);
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  std::unique_ptr<SingleInstance> instance;
+  if (const auto status = become_single_instance(arguments, instance)) return *status;
 
   StateRegistry state;
   state.manage(std::make_unique<quillory::storage::WalletStorage>());
@@ -105,7 +130,7 @@ int main(int argc, char** argv) {
 
   WindowOptions options;
   options.automation = has_flag(argc, argv, "--automation");
-  options.start_query = handoff_query(std::vector<std::string_view>(argv + 1, argv + argc));
+  options.start_query = handoff_query(arguments);
   options.unguarded_navigation =
       options.automation && has_flag(argc, argv, "--test-unguarded-navigation");
   if (!gtk_init_check(&argc, &argv)) {
@@ -118,6 +143,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   window.show();
+  instance->on_link([&window](const std::string& link) { window.hand_in(handoff_query({link})); });
   gtk_main();
+  // A launch from now on starts a program of its own instead of handing its link to this one.
+  instance.reset();
   return 0;
 }

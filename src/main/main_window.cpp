@@ -1,10 +1,13 @@
 #include "main_window.hpp"
 
+#include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "asset_scheme.hpp"
 #include "command_channel.hpp"
 #include "navigation_policy.hpp"
+#include "quillory/version.hpp"
 
 namespace quillory::host {
 
@@ -84,6 +87,17 @@ bool MainWindow::create() {
 
 void MainWindow::show() { gtk_widget_show_all(window_); }
 
+void MainWindow::hand_in(const std::string& query) {
+  gtk_window_present(GTK_WINDOW(window_));
+  if (query.empty()) return;
+  // The query is plain URL-query text (handoff_query); as a JSON string it is a script literal.
+  const std::string script =
+      "window.dispatchEvent(new CustomEvent(\"quillory-handoff\", { detail: " +
+      nlohmann::json(query).dump() + " }));";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
 gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
   // TRUE keeps the window open: an installation is running.
@@ -102,7 +116,10 @@ void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSessio
   auto* window = static_cast<MainWindow*>(self);
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, window->description_.product_name.c_str());
-  webkit_application_info_set_version(info, 1, 3, 1);
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(version(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, static_cast<guint64>(major),
+                                      static_cast<guint64>(minor), static_cast<guint64>(micro));
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_automation_view), self);

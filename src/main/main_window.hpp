@@ -33,6 +33,9 @@ class MainWindow {
 
   bool create();  // false when the window or web view cannot be made
   void show();
+  // A link handed in by a later launch: the window comes forward, and the interface takes the
+  // handoff query ("?…", see handoff_query) as if the program had been started with it.
+  void hand_in(const std::string& query);
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);

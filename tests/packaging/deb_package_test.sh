@@ -41,6 +41,10 @@ done
 for file in "${expected[@]}"; do
   [ -f "$root/$file" ] || fail "missing after install: /$file"
 done
+# Nothing beyond the listed files: each file the package installs is one this test knows.
+unexpected=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' |
+  grep -vxF -f <(printf '%s\n' "${expected[@]}") || true)
+[ -z "$unexpected" ] || fail "files the test does not know: $unexpected"
 [ -x "$root/usr/bin/quillory" ] || fail "/usr/bin/quillory is not executable"
 for size in 16 48 512; do
   identify -format '%wx%h' "$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png" |

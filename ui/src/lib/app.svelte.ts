@@ -1,7 +1,7 @@
 // The application's flows that span screens: start-up, locking, unlocking and saving a new key.
 import { systemClock, type Clock } from "./clock";
 import { developerPanel } from "./developerPanel.svelte";
-import { captureHandoff, takeHandoff } from "./handoff";
+import { captureHandoff, listenForHandoffLinks, takeHandoff } from "./handoff";
 import { startInactivityLock } from "./inactivity";
 import { clearPendingWallet, getPendingWallet } from "./pendingKey";
 import { ONBOARDING_ROUTES, router, type Route } from "./router.svelte";
@@ -35,12 +35,16 @@ class AppController {
   announcement = $state("");
   #confirmationTimer: ReturnType<typeof setTimeout> | undefined;
   #stopInactivity: (() => void) | null = null;
+  #stopHandoffLinks: (() => void) | null = null;
   clock: Clock = systemClock;
 
   async startUp(): Promise<void> {
     this.phase = "loading";
     try {
       captureHandoff();
+      this.#stopHandoffLinks ??= listenForHandoffLinks(() => {
+        if (this.phase === "ready") this.#applyHandoff();
+      });
       settings.load();
       await walletState.loadFromStorage();
       await this.#routeFromVault();

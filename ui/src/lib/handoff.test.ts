@@ -1,5 +1,5 @@
 import { expect, test } from "vitest";
-import { parseHandoff, takeHandoff } from "./handoff";
+import { listenForHandoffLinks, parseHandoff, takeHandoff } from "./handoff";
 import { MemoryStorage } from "./testing";
 
 const parse = (query: string) => parseHandoff(new URLSearchParams(query));
@@ -38,4 +38,30 @@ test("a stored send request waits for an unlocked vault and is consumed once app
     data: { recipients: [{ address: "a", amount: "5" }], origin: undefined },
   });
   expect(store.getItem("handoffRequest")).toBeNull();
+});
+
+test("a link the host hands in is stored and announced; anything else is ignored", () => {
+  const store = new MemoryStorage();
+  const win = Object.assign(new EventTarget(), {
+    localStorage: store,
+  }) as unknown as Window;
+  let announced = 0;
+  const stop = listenForHandoffLinks(() => announced++, win);
+  const handIn = (detail: unknown) =>
+    win.dispatchEvent(new CustomEvent("quillory-handoff", { detail }));
+
+  handIn("?action=jam&b64=AAE");
+  handIn(42);
+  expect(announced).toBe(0);
+  handIn("?handoff=1&action=jam&b64=AAE");
+  expect(announced).toBe(1);
+  expect(JSON.parse(store.getItem("handoffRequest") ?? "")).toEqual({
+    action: "jam",
+    jam: "AAE",
+    toSign: false,
+  });
+
+  stop();
+  handIn("?handoff=1&action=jam&b64=AAI");
+  expect(announced).toBe(1);
 });

@@ -26,14 +26,39 @@ export function parseHandoff(params: URLSearchParams): HandoffRequest | null {
   return null;
 }
 
+function storeHandoff(params: URLSearchParams, store: Storage): boolean {
+  const request = parseHandoff(params);
+  if (!request) return false;
+  store.setItem(HANDOFF_KEY, JSON.stringify(request));
+  return true;
+}
+
 /** Moves a handoff request from the page address into local storage. */
 export function captureHandoff(win: Window = window): void {
   const url = new URL(win.location.href);
-  const request = parseHandoff(url.searchParams);
-  if (!request) return;
-  win.localStorage.setItem(HANDOFF_KEY, JSON.stringify(request));
+  if (!storeHandoff(url.searchParams, win.localStorage)) return;
   for (const key of [...url.searchParams.keys()]) url.searchParams.delete(key);
   win.history.replaceState(null, "", url.pathname + url.hash);
+}
+
+/** The event by which the host hands in a link that a later launch of the program received. */
+export const HANDOFF_EVENT = "quillory-handoff";
+
+/**
+ * Stores each handoff request the host hands in (the link's query as the event's detail) and
+ * calls `onStored`; answers the function that stops listening.
+ */
+export function listenForHandoffLinks(
+  onStored: () => void,
+  win: Window = window,
+): () => void {
+  const listener = (event: Event) => {
+    const query = (event as CustomEvent<unknown>).detail;
+    if (typeof query !== "string") return;
+    if (storeHandoff(new URLSearchParams(query), win.localStorage)) onStored();
+  };
+  win.addEventListener(HANDOFF_EVENT, listener);
+  return () => win.removeEventListener(HANDOFF_EVENT, listener);
 }
 
 /** The route a stored request opens, consuming it; null when there is nothing to apply. */

@@ -6,6 +6,9 @@
 #include <iterator>
 
 #include "ledger_fixture.hpp"
+#include "quillory/chain/codec.hpp"
+#include "quillory/chain/hashing.hpp"
+#include "quillory/chain/jam.hpp"
 #include "quillory/chain/noun_hash.hpp"
 
 namespace quillory::devnet::testing {
@@ -237,6 +240,31 @@ TEST(TransactionOutputs, AreNamedAsTheChainNamesThem) {
   EXPECT_EQ(chain::to_b58(outputs[0].name.last),
             "2tfKdzmn1FDndmXKKDYPUoEfdzAsDgCMML8tGzVSD3gB81hbiJmbYjL");
   EXPECT_EQ(outputs[0].assets, 498976u);
+}
+
+TEST(TransactionOutputs, AGroupOfSeveralSeedsIsNamedByTheirSetWithoutOutputSources) {
+  chain::Arena arena;
+  auto noun = chain::cue(arena, fixture("v1/raw-tx.jam"));
+  ASSERT_TRUE(noun.ok()) << noun.message();
+  auto tx = chain::decode_raw_tx_v1(arena, *noun).value();
+  auto& spend = std::get<chain::SpendV1>(tx.spends.items[0].spend);
+  auto seeds = spend.seeds.items;
+  ASSERT_EQ(seeds.size(), 1u);
+  chain::Seed twin = seeds[0];
+  twin.gift = 1;
+  twin.output_source = chain::Source{twin.parent_hash, false};
+  seeds.push_back(twin);
+  spend.seeds = chain::make_seeds(arena, seeds).value();
+
+  auto submission = decode_submission(chain::jam(arena, chain::encode(arena, tx)));
+  ASSERT_TRUE(submission.ok()) << submission.message();
+  const auto outputs = transaction_outputs(*submission);
+  ASSERT_EQ(outputs.size(), 1u);
+  for (auto& seed : seeds) seed.output_source.reset();
+  const auto source = chain::seeds_digest(arena, chain::make_seeds(arena, seeds).value());
+  EXPECT_EQ(outputs[0].source, source);
+  EXPECT_EQ(outputs[0].name.last, chain::last_name({source, false}));
+  EXPECT_EQ(outputs[0].assets, 498977u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "quillory/chain/hashing.hpp"
 #include "quillory/chain/jam.hpp"
 #include "quillory/chain/noun_hash.hpp"
+#include "quillory/chain/zset.hpp"
 
 namespace quillory::chain {
 namespace {
@@ -264,6 +265,46 @@ TEST_F(RawTxV1Fixture, SpendsInAnyOrderGiveTheSameNounAndId) {
   auto decoded = decode_spends(arena, encode(arena, forward));
   ASSERT_TRUE(decoded.ok()) << decoded.message();
   EXPECT_EQ(transaction_id(arena, *decoded), transaction_id(arena, forward));
+}
+
+TEST_F(RawTxV1Fixture, DigestsComputedWithTheIdAgreeWithEachComputedAlone) {
+  const auto check = [&](const Spends& spends, const char* name) {
+    const auto digests = transaction_digests(arena, spends);
+    EXPECT_EQ(digests.id, transaction_id(arena, spends)) << name;
+    ASSERT_EQ(digests.spends.size(), spends.size()) << name;
+    for (std::size_t i = 0; i < spends.size(); ++i) {
+      const auto& s = std::get<SpendV1>(spends.items[i].spend);
+      const auto& d = digests.spends[i];
+      EXPECT_EQ(d.signature_hash, signature_hash(arena, s.seeds, s.fee)) << name;
+      EXPECT_EQ(d.condition, spend_condition_digest(s.witness.proof.condition)) << name;
+      ASSERT_EQ(d.seed_ids.size(), s.seeds.size()) << name;
+      for (std::size_t k = 0; k < s.seeds.size(); ++k) {
+        auto lone = make_seeds(arena, {s.seeds.items[k]}).value();
+        EXPECT_EQ(shape_digest(lone.shape, std::span(&d.seed_ids[k], 1)), seeds_digest(arena, lone))
+            << name;
+      }
+    }
+  };
+  check(tx.spends, "the fixture");
+  EXPECT_EQ(b58(transaction_digests(arena, tx.spends).spends[0].signature_hash),
+            "QafbuviTjvaA2NuwP3VhDw8N3TY8R8KE9PMm4uumgyFJy7nUK6Cf3e");
+
+  // Output sources enter the signature form only; several spends keep their own digests.
+  std::vector<SpendEntry> entries;
+  for (uint64_t i = 0; i < 3; ++i) {
+    SpendEntry entry = tx.spends.items[0];
+    entry.name.last.limbs[0] = i;
+    auto& s = std::get<SpendV1>(entry.spend);
+    std::vector<Seed> seeds = s.seeds.items;
+    for (auto& seed : seeds) {
+      seed.gift += i;
+      if (i > 0) seed.output_source = Source{from(kA), i == 2};
+    }
+    s.seeds = make_seeds(arena, seeds).value();
+    s.fee += i;
+    entries.push_back(entry);
+  }
+  check(make_spends(arena, entries).value(), "three spends, output sources");
 }
 
 TEST_F(RawTxV1Fixture, ChangingASignatureChangesTheIdButNotTheSignatureHash) {

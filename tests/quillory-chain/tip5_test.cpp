@@ -153,7 +153,10 @@ TEST(NounHash, RefusesUnbasedAtoms) {
     ASSERT_FALSE(digest.ok());
     EXPECT_EQ(digest.message(), "noun contains an unbased atom");
     EXPECT_FALSE(hash_value_tree(arena, bad).ok());
+    EXPECT_EQ(check_based_tree(arena, arena.cell(bad, arena.atom(1))).message(),
+              "noun contains an unbased atom");
   }
+  EXPECT_TRUE(check_based_tree(arena, arena.cell(arena.atom(gl::kP - 1), arena.atom(0))).ok());
 }
 
 TEST(NounHash, RefusesTreesBeyondTheBudget) {
@@ -162,6 +165,7 @@ TEST(NounHash, RefusesTreesBeyondTheBudget) {
   for (int i = 0; i < 40; ++i) tree = arena.cell(tree, tree);
   EXPECT_EQ(hash_noun(arena, tree).message(), "noun word count exceeds traversal budget");
   EXPECT_EQ(hash_value_tree(arena, tree).message(), "noun word count exceeds traversal budget");
+  EXPECT_EQ(check_based_tree(arena, tree).message(), "noun word count exceeds traversal budget");
 }
 
 TEST(Hashable, Vectors) {

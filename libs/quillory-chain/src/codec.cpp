@@ -96,13 +96,6 @@ Result<ZTree<T>> make_tree(Arena& arena, std::vector<T> items, KeyOf key_of, boo
   return tree;
 }
 
-Status check_based_value(const Arena& arena, Noun value) {
-  // Every atom of an opaque value must be below p; the value-tree hash checks exactly that.
-  auto digest = hash_value_tree(arena, value);
-  if (!digest) return digest.error();
-  return {};
-}
-
 Noun encode_range(Arena& arena, const TimelockRange& r) {
   auto bound = [&](const std::optional<uint64_t>& b) {
     return b ? arena.cell(Noun(), arena.atom(*b)) : Noun();
@@ -316,7 +309,7 @@ Result<NoteData> decode_note_data(const Arena& arena, Noun noun) {
     const Noun key = arena.head(node);
     auto value = arena.as_u64(key);
     if (!key.is_atom() || !value || !gl::based(*value)) return fail("note-data key is not based");
-    QUILLORY_TRY(check_based_value(arena, arena.tail(node)));
+    QUILLORY_TRY(check_based_tree(arena, arena.tail(node)));
     return NoteDataEntry{*value, arena.tail(node)};
   });
 }
@@ -470,7 +463,7 @@ Result<Witness> decode_witness(const Arena& arena, Noun noun) {
       decode_tree<HaxEntry>(arena, (*parts)[2], true, [&](Noun node) -> Result<HaxEntry> {
         auto hash = digest_at(arena, arena.head(node));
         if (!hash) return hash.error();
-        QUILLORY_TRY(check_based_value(arena, arena.tail(node)));
+        QUILLORY_TRY(check_based_tree(arena, arena.tail(node)));
         return HaxEntry{*hash, arena.tail(node)};
       });
   if (!preimages) return preimages.error();
@@ -747,7 +740,7 @@ Result<NoteData> make_note_data(Arena& arena, std::vector<NoteDataEntry> entries
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].key == 0) return fail("empty note-data key");
     if (!gl::based(entries[i].key)) return fail("note-data key is not based");
-    QUILLORY_TRY(check_based_value(arena, entries[i].value));
+    QUILLORY_TRY(check_based_tree(arena, entries[i].value));
     for (std::size_t j = 0; j < i; ++j) {
       if (entries[j].key == entries[i].key && !arena.equal(entries[j].value, entries[i].value)) {
         return fail("conflicting note-data values");
@@ -771,7 +764,7 @@ Result<ZTree<PkhSignatureEntry>> make_pkh_signatures(Arena& arena,
 }
 
 Result<ZTree<HaxEntry>> make_preimages(Arena& arena, std::vector<HaxEntry> entries) {
-  for (const auto& e : entries) QUILLORY_TRY(check_based_value(arena, e.preimage));
+  for (const auto& e : entries) QUILLORY_TRY(check_based_tree(arena, e.preimage));
   return make_tree(
       arena, std::move(entries), [&](const HaxEntry& e) { return encode(arena, e.hash); }, true);
 }

@@ -69,10 +69,27 @@ Digest seed_id_digest(const Arena& arena, const Seed& s) {
   return tup({s.lock_root, note_data_digest(arena, s.note_data), leaf(s.gift), s.parent_hash});
 }
 
-Digest seed_signature_digest(const Arena& arena, const Seed& s) {
+// The signature form of a seed puts its output source before the fields of the id form, so it
+// is one pair over the id form's digest.
+Digest seed_signature_digest(const Seed& s, const Digest& id_digest) {
   const Digest source = s.output_source ? pair(leaf(0), source_digest(*s.output_source)) : leaf(0);
-  return tup(
-      {source, s.lock_root, note_data_digest(arena, s.note_data), leaf(s.gift), s.parent_hash});
+  return pair(source, id_digest);
+}
+
+Digest signature_hash_of(const Seeds& seeds, std::span<const Digest> seed_ids, uint64_t fee) {
+  std::vector<Digest> digests;
+  digests.reserve(seeds.size());
+  for (std::size_t i = 0; i < seeds.size(); ++i) {
+    digests.push_back(seed_signature_digest(seeds.items[i], seed_ids[i]));
+  }
+  return pair(shape_digest(seeds.shape, digests), leaf(fee));
+}
+
+std::vector<Digest> seed_id_digests(const Arena& arena, const Seeds& seeds) {
+  std::vector<Digest> ids;
+  ids.reserve(seeds.size());
+  for (const Seed& s : seeds.items) ids.push_back(seed_id_digest(arena, s));
+  return ids;
 }
 
 Digest v0_signatures_digest(const ZTree<V0SignatureEntry>& map) {
@@ -170,35 +187,59 @@ const Digest& stub_proof_sentinel() {
   return sentinel;
 }
 
-Digest lock_proof_digest(const LockMerkleProof& proof) {
-  const Digest condition = spend_condition_digest(proof.condition);
+namespace {
+
+Digest lock_proof_digest(const LockMerkleProof& proof, const Digest& condition) {
   if (proof.full) {
     return tup({leaf(kTagFull), condition, leaf(proof.axis), merkle_part_digest(proof)});
   }
   return tup({condition, stub_proof_sentinel(), merkle_part_digest(proof)});
 }
 
-Digest witness_digest(const Arena& arena, const Witness& w) {
+Digest witness_digest(const Arena& arena, const Witness& w, const Digest& condition) {
   const Digest signatures = tree_digest(w.signatures, [](const PkhSignatureEntry& e) {
     return pair(e.pkh, pair(pubkey_hash(e.pubkey), signature_leaf(e.signature)));
   });
   const Digest preimages = tree_digest(
       w.preimages, [&](const HaxEntry& e) { return pair(e.hash, value_tree(arena, e.preimage)); });
-  return tup({lock_proof_digest(w.proof), signatures, preimages, leaf(0)});
+  return tup({lock_proof_digest(w.proof, condition), signatures, preimages, leaf(0)});
+}
+
+// A spend's digest from the parts that validation needs on their own too: the digest of its
+// seeds and (version 1) of its proof's revealed condition.
+Digest spend_digest(const Arena& arena, const Spend& spend, const Digest& seeds,
+                    const Digest& condition) {
+  if (const auto* v1 = std::get_if<SpendV1>(&spend)) {
+    return pair(leaf(1),
+                tup({witness_digest(arena, v1->witness, condition), seeds, leaf(v1->fee)}));
+  }
+  const auto& v0 = std::get<SpendV0>(spend);
+  return pair(leaf(0), tup({v0_signatures_digest(v0.signatures), seeds, leaf(v0.fee)}));
+}
+
+Digest revealed_condition_digest(const Spend& spend) {
+  const auto* v1 = std::get_if<SpendV1>(&spend);
+  return v1 ? spend_condition_digest(v1->witness.proof.condition) : Digest{};
+}
+
+}  // namespace
+
+Digest lock_proof_digest(const LockMerkleProof& proof) {
+  return lock_proof_digest(proof, spend_condition_digest(proof.condition));
+}
+
+Digest witness_digest(const Arena& arena, const Witness& w) {
+  return witness_digest(arena, w, spend_condition_digest(w.proof.condition));
 }
 
 Digest seeds_digest(const Arena& arena, const Seeds& seeds) {
-  return tree_digest(seeds, [&](const Seed& s) { return seed_id_digest(arena, s); });
+  return shape_digest(seeds.shape, seed_id_digests(arena, seeds));
 }
 
 Digest spend_digest(const Arena& arena, const Spend& spend) {
-  if (const auto* v1 = std::get_if<SpendV1>(&spend)) {
-    return pair(leaf(1), tup({witness_digest(arena, v1->witness), seeds_digest(arena, v1->seeds),
-                              leaf(v1->fee)}));
-  }
-  const auto& v0 = std::get<SpendV0>(spend);
-  return pair(leaf(0), tup({v0_signatures_digest(v0.signatures), seeds_digest(arena, v0.seeds),
-                            leaf(v0.fee)}));
+  const Digest seeds =
+      std::visit([&](const auto& s) { return seeds_digest(arena, s.seeds); }, spend);
+  return spend_digest(arena, spend, seeds, revealed_condition_digest(spend));
 }
 
 Digest spends_digest(const Arena& arena, const Spends& spends) {
@@ -209,6 +250,27 @@ Digest spends_digest(const Arena& arena, const Spends& spends) {
 
 Digest transaction_id(const Arena& arena, const Spends& spends) {
   return pair(leaf(1), spends_digest(arena, spends));
+}
+
+TransactionDigests transaction_digests(const Arena& arena, const Spends& spends) {
+  TransactionDigests out;
+  out.spends.reserve(spends.size());
+  const Digest tree = tree_digest(spends, [&](const SpendEntry& e) {
+    SpendDigests parts;
+    const Digest seeds = std::visit(
+        [&](const auto& s) {
+          parts.seed_ids = seed_id_digests(arena, s.seeds);
+          parts.signature_hash = signature_hash_of(s.seeds, parts.seed_ids, s.fee);
+          return shape_digest(s.seeds.shape, parts.seed_ids);
+        },
+        e.spend);
+    parts.condition = revealed_condition_digest(e.spend);
+    const Digest spend = spend_digest(arena, e.spend, seeds, parts.condition);
+    out.spends.push_back(std::move(parts));
+    return pair(name_digest(e.name), spend);
+  });
+  out.id = pair(leaf(1), tree);
+  return out;
 }
 
 Digest note_hash(const Arena& arena, const NoteV1& note) {
@@ -238,9 +300,7 @@ Digest legacy_transaction_id(const RawTransactionV0& tx) {
 }
 
 Digest signature_hash(const Arena& arena, const Seeds& seeds, uint64_t fee) {
-  const Digest tree =
-      tree_digest(seeds, [&](const Seed& s) { return seed_signature_digest(arena, s); });
-  return pair(tree, leaf(fee));
+  return signature_hash_of(seeds, seed_id_digests(arena, seeds), fee);
 }
 
 Digest signature_hash(const Arena& arena, const Spend& spend) {
@@ -271,10 +331,14 @@ Result<LockMerkleProof> build_lock_proof(const Lock& lock, std::size_t index) {
 }
 
 Status check_lock_proof(const LockMerkleProof& proof, const Digest& first) {
+  return check_lock_proof(proof, first, spend_condition_digest(proof.condition));
+}
+
+Status check_lock_proof(const LockMerkleProof& proof, const Digest& first,
+                        const Digest& condition) {
   if (!proof.full && proof.axis != 1) return fail("invalid proof axis");
   if (first_name(proof.root) != first) return fail("lock proof does not authorize the input");
-  if (!verify_merkle_path(spend_condition_digest(proof.condition), proof.axis, proof.root,
-                          proof.path)) {
+  if (!verify_merkle_path(condition, proof.axis, proof.root, proof.path)) {
     return fail("invalid proof path");
   }
   return {};

@@ -110,6 +110,24 @@ Result<Digest> hash_value_tree(const Arena& arena, Noun value) {
   return digests.back();
 }
 
+Status check_based_tree(const Arena& arena, Noun value) {
+  auto words = word_count(arena, value);
+  if (!words) return words.error();
+  std::vector<Noun> stack{value};
+  while (!stack.empty()) {
+    const Noun noun = stack.back();
+    stack.pop_back();
+    if (noun.is_atom()) {
+      auto atom = based_atom(arena, noun);
+      if (!atom) return atom.error();
+      continue;
+    }
+    stack.push_back(arena.tail(noun));
+    stack.push_back(arena.head(noun));
+  }
+  return {};
+}
+
 Noun digest_noun(Arena& arena, const Digest& digest) {
   const auto& l = digest.limbs;
   return arena.tuple(

@@ -6,6 +6,7 @@
 
 #include "quillory/chain/codec.hpp"
 #include "quillory/chain/digest.hpp"
+#include "quillory/chain/fee.hpp"
 #include "quillory/chain/hashing.hpp"
 #include "quillory/chain/jam.hpp"
 #include "quillory/chain/tip5.hpp"
@@ -93,8 +94,7 @@ Result<std::string> single_key_first_name(const std::string& address) {
 
 class Ledger::Lookup : public NoteLookup {
  public:
-  Lookup(Statement& find, const std::set<std::string>& reserved)
-      : find_(find), reserved_(reserved) {}
+  Lookup(Statement& find, const NameSet& reserved) : find_(find), reserved_(reserved) {}
   static constexpr const char* kFind =
       "SELECT origin_page, assets, spent_tx FROM notes WHERE first=?1 AND last=?2";
 
@@ -103,9 +103,7 @@ class Ledger::Lookup : public NoteLookup {
     if (!row || row->second) return std::nullopt;
     return row->first;
   }
-  bool reserved(const chain::Name& name) const override {
-    return reserved_.contains(name_key(name));
-  }
+  bool reserved(const chain::Name& name) const override { return reserved_.contains(name); }
   bool exists(const chain::Name& name) const override { return find(name).has_value(); }
 
  private:
@@ -119,7 +117,7 @@ class Ledger::Lookup : public NoteLookup {
     return out;
   }
   Statement& find_;
-  const std::set<std::string>& reserved_;
+  const NameSet& reserved_;
 };
 
 Ledger::Ledger(std::unique_ptr<Database> db, uint64_t activation_height)
@@ -248,7 +246,7 @@ void Ledger::restore_mempool() {
     auto decoded = decode_submission(rows.blob(1));
     if (!decoded) continue;  // stored only after it decoded once; kept for the record
     auto submission = std::make_unique<Submission>(std::move(*decoded));
-    for (const auto& entry : submission->tx.spends.items) reserved_.insert(name_key(entry.name));
+    for (const auto& entry : submission->tx.spends.items) reserved_.insert(entry.name);
     auto outputs = transaction_outputs(*submission);
     waiting_.push_back({rows.text(0), std::move(submission), std::move(outputs), false, 0});
   }
@@ -366,7 +364,6 @@ SubmitOutcome Ledger::submit(std::span<const uint8_t> raw_tx_jam) {
     record_refusal(id, raw_tx_jam, reason, now);
     return {false, id, reason, false};
   }
-  const auto fee = fee_figures(*submission, context);
   statement(
       "INSERT INTO txs(id, status, height, reason, raw, received_at, fee, seq) "
       "VALUES(?1, 'mempool', NULL, '', ?2, ?3, ?4, (SELECT COALESCE(MAX(seq), 0) + 1 FROM txs)) "
@@ -375,9 +372,9 @@ SubmitOutcome Ledger::submit(std::span<const uint8_t> raw_tx_jam) {
       .bind(1, id)
       .bind(2, raw_tx_jam)
       .bind(3, now)
-      .bind(4, fee ? fee->paid : 0)
+      .bind(4, chain::fee_paid(submission->tx.spends))
       .run();
-  for (const auto& entry : submission->tx.spends.items) reserved_.insert(name_key(entry.name));
+  for (const auto& entry : submission->tx.spends.items) reserved_.insert(entry.name);
   waiting_.push_back({id, std::move(submission), std::move(outputs), true, context.height});
   return {true, id, "", false};
 }
@@ -401,7 +398,7 @@ std::vector<RuleFailure> Ledger::include_transaction(const Waiting& waiting, uin
     // Reservations are this transaction's own; what an earlier transaction of this block
     // spent is already marked spent in the notes.
     const ValidationContext context{height, activation_height_, false, !waiting.verified};
-    static const std::set<std::string> kNone;
+    static const NameSet kNone;
     Lookup lookup(statement(Lookup::kFind), kNone);
     auto failures = waiting.verified ? std::vector<RuleFailure>{} : check_structure(submission);
     for (auto& f : check_context(submission, lookup, context)) failures.push_back(std::move(f));
@@ -453,10 +450,10 @@ BlockRow Ledger::produce_block(int64_t now_seconds) {
 
   for (const auto& waiting : waiting_) {
     // A savepoint per transaction: one that fails half-way leaves nothing behind.
-    db_->exec("SAVEPOINT tx");
+    statement("SAVEPOINT tx").run();
     auto failures = include_transaction(waiting, height);
     if (failures.empty()) {
-      db_->exec("RELEASE tx");
+      statement("RELEASE tx").run();
       block.tx_ids.push_back(waiting.id);
       continue;
     }

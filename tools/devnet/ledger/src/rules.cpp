@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <map>
+#include <string_view>
 #include <variant>
 
 #include "quillory/chain/cheetah/chain_signatures.hpp"
@@ -11,6 +12,7 @@
 #include "quillory/chain/hashing.hpp"
 #include "quillory/chain/jam.hpp"
 #include "quillory/chain/noun_hash.hpp"
+#include "quillory/chain/zset.hpp"
 
 namespace quillory::devnet {
 
@@ -23,6 +25,16 @@ constexpr uint64_t kNoteDataMaxWords = 2048;
 
 std::string name_text(const Name& name) {
   return chain::to_b58(name.first) + "/" + chain::to_b58(name.last);
+}
+
+// The spend a failure is about, spelled out ("spend of FIRST/LAST") only when a rule fails:
+// a valid transaction never needs the text.
+struct Where {
+  const Name& name;
+};
+
+std::string operator+(const Where& where, std::string_view rest) {
+  return ("spend of " + name_text(where.name)).append(rest);
 }
 
 RuleFailure failure(std::string rule, std::string code, std::string detail) {
@@ -65,7 +77,7 @@ std::string range_text(const chain::TimelockRange& r) {
 }
 
 void check_timelock(const chain::LockPrimitive& p, const LedgerNote& note, uint64_t now,
-                    const std::string& where, std::vector<RuleFailure>& out) {
+                    const Where& where, std::vector<RuleFailure>& out) {
   bool overflow = false;
   const bool relative_ok = within(p.relative, note.origin_page, now, &overflow);
   const bool absolute_ok = within(p.absolute, 0, now, &overflow);
@@ -77,7 +89,7 @@ void check_timelock(const chain::LockPrimitive& p, const LedgerNote& note, uint6
                             range_text(p.absolute) + ")"));
 }
 
-void check_pkh(const chain::LockPrimitive& p, const chain::SpendV1& spend, const std::string& where,
+void check_pkh(const chain::LockPrimitive& p, const chain::SpendV1& spend, const Where& where,
                std::vector<RuleFailure>& out) {
   const auto& entries = spend.witness.signatures.items;
   if (entries.size() != p.m) {
@@ -98,8 +110,7 @@ void check_pkh(const chain::LockPrimitive& p, const chain::SpendV1& spend, const
 }
 
 void check_hax(const chain::Arena& arena, const chain::LockPrimitive& p,
-               const chain::SpendV1& spend, const std::string& where,
-               std::vector<RuleFailure>& out) {
+               const chain::SpendV1& spend, const Where& where, std::vector<RuleFailure>& out) {
   for (const auto& wanted : p.hashes.items) {
     bool found = false;
     for (const auto& entry : spend.witness.preimages.items) {
@@ -116,8 +127,7 @@ void check_hax(const chain::Arena& arena, const chain::LockPrimitive& p,
 
 // Whether each pkh entry of the spend is a valid signature of its own key over the spend's
 // signature hash: the key hashes to the entry's pkh and the signature verifies.
-std::vector<bool> verify_entries(const chain::Arena& arena, const chain::SpendV1& spend) {
-  const Digest sig_hash = chain::signature_hash(arena, spend.seeds, spend.fee);
+std::vector<bool> verify_entries(const chain::SpendV1& spend, const Digest& sig_hash) {
   std::vector<bool> valid;
   valid.reserve(spend.witness.signatures.size());
   for (const auto& entry : spend.witness.signatures.items) {
@@ -126,8 +136,9 @@ std::vector<bool> verify_entries(const chain::Arena& arena, const chain::SpendV1
   return valid;
 }
 
-void check_condition(const chain::Arena& arena, const chain::SpendV1& spend, const LedgerNote& note,
-                     const ValidationContext& context, const std::string& where,
+void check_condition(const chain::Arena& arena, const chain::SpendV1& spend,
+                     const chain::SpendDigests& digests, const LedgerNote& note,
+                     const ValidationContext& context, const Where& where,
                      std::vector<RuleFailure>& out) {
   for (const auto& p : spend.witness.proof.condition) {
     switch (p.kind) {
@@ -149,7 +160,7 @@ void check_condition(const chain::Arena& arena, const chain::SpendV1& spend, con
   // Every entry must verify, whatever the condition asks: an invalid extra signature makes
   // the whole transaction invalid.
   if (!context.verify_signatures) return;
-  const auto valid = verify_entries(arena, spend);
+  const auto valid = verify_entries(spend, digests.signature_hash);
   const auto& entries = spend.witness.signatures.items;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (valid[i]) continue;
@@ -159,8 +170,8 @@ void check_condition(const chain::Arena& arena, const chain::SpendV1& spend, con
   }
 }
 
-void check_proof(const chain::SpendV1& spend, const LedgerNote& note,
-                 const ValidationContext& context, const std::string& where,
+void check_proof(const chain::SpendV1& spend, const chain::SpendDigests& digests,
+                 const LedgerNote& note, const ValidationContext& context, const Where& where,
                  std::vector<RuleFailure>& out) {
   const auto& proof = spend.witness.proof;
   if (proof.full && context.height < context.activation_height) {
@@ -169,12 +180,12 @@ void check_proof(const chain::SpendV1& spend, const LedgerNote& note,
                               std::to_string(context.activation_height)));
     return;
   }
-  if (auto status = chain::check_lock_proof(proof, note.name.first); !status) {
+  if (auto status = chain::check_lock_proof(proof, note.name.first, digests.condition); !status) {
     out.push_back(failure("lock proof", "v1-spend-1-lock-failed", where + ": " + status.message()));
   }
 }
 
-void check_balance(const chain::SpendV1& spend, const LedgerNote& note, const std::string& where,
+void check_balance(const chain::SpendV1& spend, const LedgerNote& note, const Where& where,
                    std::vector<RuleFailure>& out) {
   uint64_t total = spend.fee;
   bool overflow = false;
@@ -206,6 +217,24 @@ void check_note_data_size(const Submission& submission, std::span<const OutputNo
   }
 }
 
+// The seeds of one output, stripped of their output sources, with their id-form digests (the
+// output source is no part of that form).
+struct SeedGroup {
+  std::vector<chain::Seed> seeds;
+  std::vector<Digest> id_digests;
+};
+
+// The seeds digest that names an output: a group of one is a lone tree node over the digest
+// already computed for the id; a larger group is built and hashed as the chain builds it.
+Digest group_digest(chain::Arena& arena, const SeedGroup& group) {
+  if (group.seeds.size() == 1) {
+    const chain::ZShape lone{{-1}, {-1}, 0};
+    return chain::shape_digest(lone, group.id_digests);
+  }
+  auto set = chain::make_seeds(arena, group.seeds);
+  return set ? chain::seeds_digest(arena, *set) : Digest{};
+}
+
 }  // namespace
 
 std::string RuleFailure::text() const { return rule + " (" + chain_code + "): " + detail; }
@@ -226,18 +255,27 @@ Result<Submission> decode_submission(std::span<const uint8_t> jam) {
   auto tx = chain::decode_raw_tx_v1(*s.arena, *noun);
   if (!tx) return fail("decode (v1-tx-invalid): not a version-1 raw transaction: " + tx.message());
   s.tx = std::move(*tx);
-  s.computed_id = chain::transaction_id(*s.arena, s.tx.spends);
+  auto digests = chain::transaction_digests(*s.arena, s.tx.spends);
+  s.computed_id = digests.id;
+  s.spend_digests = std::move(digests.spends);
   s.jam.assign(jam.begin(), jam.end());
   return s;
 }
 
 std::vector<OutputNote> transaction_outputs(const Submission& submission) {
   auto& arena = *submission.arena;
-  std::map<Digest, std::vector<chain::Seed>, DigestLess> groups;
-  for (const chain::Seed* seed : chain::seeds_in_processing_order(submission.tx.spends)) {
-    chain::Seed stripped = *seed;
-    stripped.output_source.reset();
-    groups[seed->lock_root].push_back(std::move(stripped));
+  std::map<Digest, SeedGroup, DigestLess> groups;
+  const auto& spends = submission.tx.spends.items;
+  for (std::size_t i = 0; i < spends.size(); ++i) {
+    const auto& seeds =
+        std::visit([](const auto& s) -> const chain::Seeds& { return s.seeds; }, spends[i].spend);
+    for (std::size_t k = 0; k < seeds.size(); ++k) {
+      chain::Seed stripped = seeds.items[k];
+      stripped.output_source.reset();
+      auto& group = groups[stripped.lock_root];
+      group.seeds.push_back(std::move(stripped));
+      group.id_digests.push_back(submission.spend_digests[i].seed_ids[k]);
+    }
   }
   std::vector<OutputNote> outputs;
   for (auto& merged : chain::transaction_outputs(submission.tx.spends)) {
@@ -245,8 +283,7 @@ std::vector<OutputNote> transaction_outputs(const Submission& submission) {
     out.lock_root = merged.lock_root;
     out.assets = merged.gift;
     out.note_data = std::move(merged.note_data);
-    auto set = chain::make_seeds(arena, groups[merged.lock_root]);
-    out.source = set ? chain::seeds_digest(arena, *set) : Digest{};
+    out.source = group_digest(arena, groups[merged.lock_root]);
     out.name = {chain::first_name(out.lock_root), chain::last_name({out.source, false})};
     outputs.push_back(std::move(out));
   }
@@ -263,7 +300,7 @@ std::vector<RuleFailure> check_structure(const Submission& submission) {
   }
   if (tx.spends.empty()) out.push_back(failure("decode", "v1-tx-invalid", "no spends"));
   for (const auto& entry : tx.spends.items) {
-    const std::string where = "spend of " + name_text(entry.name);
+    const Where where{entry.name};
     const auto* v1 = std::get_if<chain::SpendV1>(&entry.spend);
     if (!v1) {
       out.push_back(
@@ -280,10 +317,13 @@ std::vector<RuleFailure> check_context(const Submission& submission, const NoteL
                                        const ValidationContext& context) {
   std::vector<RuleFailure> out;
   const auto& arena = *submission.arena;
-  for (const auto& entry : submission.tx.spends.items) {
+  const auto& spends = submission.tx.spends.items;
+  for (std::size_t i = 0; i < spends.size(); ++i) {
+    const auto& entry = spends[i];
+    const auto& digests = submission.spend_digests[i];
     const auto* v1 = std::get_if<chain::SpendV1>(&entry.spend);
     if (!v1) continue;
-    const std::string where = "spend of " + name_text(entry.name);
+    const Where where{entry.name};
     auto note = notes.unspent(entry.name);
     if (!note) {
       out.push_back(failure(
@@ -296,8 +336,8 @@ std::vector<RuleFailure> check_context(const Submission& submission, const NoteL
                             where + ": a transaction waiting for a block already spends it"));
       continue;
     }
-    check_proof(*v1, *note, context, where, out);
-    check_condition(arena, *v1, *note, context, where, out);
+    check_proof(*v1, digests, *note, context, where, out);
+    check_condition(arena, *v1, digests, *note, context, where, out);
     check_balance(*v1, *note, where, out);
   }
   return out;

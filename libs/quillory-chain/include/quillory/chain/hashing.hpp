@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "quillory/chain/noun.hpp"
 #include "quillory/chain/tip5.hpp"
@@ -27,6 +28,19 @@ Digest seeds_digest(const Arena& arena, const Seeds& seeds);  // transaction-id 
 Digest spend_digest(const Arena& arena, const Spend& spend);
 Digest spends_digest(const Arena& arena, const Spends& spends);
 Digest transaction_id(const Arena& arena, const Spends& spends);
+
+// What validating a transaction hashes besides its id, computed in the same pass as the id so
+// that nothing is hashed twice. One entry per spend, in the order of `spends.items`.
+struct SpendDigests {
+  std::vector<Digest> seed_ids;  // each seed in id form, in the order of `seeds.items`
+  Digest signature_hash;         // as signature_hash() gives it
+  Digest condition;              // the revealed condition of a version-1 spend's lock proof
+};
+struct TransactionDigests {
+  Digest id;  // as transaction_id() gives it
+  std::vector<SpendDigests> spends;
+};
+TransactionDigests transaction_digests(const Arena& arena, const Spends& spends);
 Digest note_hash(const Arena& arena, const NoteV1& note);
 Digest note_hash(const NoteV0& note);
 Digest legacy_transaction_id(const RawTransactionV0& tx);
@@ -50,5 +64,7 @@ Result<LockMerkleProof> build_lock_proof(const Lock& lock, std::size_t index);
 // 1 ("invalid proof axis"), the root must give the first name ("lock proof does not authorize
 // the input") and the path must climb from the condition to the root ("invalid proof path").
 Status check_lock_proof(const LockMerkleProof& proof, const Digest& first);
+// The same, given the digest of the proof's revealed condition.
+Status check_lock_proof(const LockMerkleProof& proof, const Digest& first, const Digest& condition);
 
 }  // namespace quillory::chain

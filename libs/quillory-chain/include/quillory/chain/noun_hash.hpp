@@ -18,6 +18,8 @@ Digest hash_atom(uint64_t atom);
 // The recursive hashing of arbitrary values (note-data values, hash-lock preimages): an atom is
 // a leaf, a cell the pair of its two parts.
 Result<Digest> hash_value_tree(const Arena& arena, Noun value);
+// What hash_value_tree refuses (an oversized tree, an unbased atom), checked without hashing.
+Status check_based_tree(const Arena& arena, Noun value);
 
 // A digest as a noun: the 5-tuple [d0 d1 d2 d3 d4].
 Noun digest_noun(Arena& arena, const Digest& digest);

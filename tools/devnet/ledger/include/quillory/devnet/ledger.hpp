@@ -8,6 +8,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "quillory/chain/types.hpp"
@@ -147,7 +148,13 @@ class Ledger {
   // were verified at admission and do not depend on the height, so a block re-checks only
   // what does.
   std::vector<Waiting> waiting_;
-  std::set<std::string> reserved_;  // names of notes the waiting transactions spend
+  struct NameLess {
+    bool operator()(const chain::Name& a, const chain::Name& b) const {
+      return std::tie(a.first.limbs, a.last.limbs) < std::tie(b.first.limbs, b.last.limbs);
+    }
+  };
+  using NameSet = std::set<chain::Name, NameLess>;
+  NameSet reserved_;  // names of notes the waiting transactions spend
 };
 
 // The single-key lock of an address and the first name of notes under it.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "quillory/chain/hashing.hpp"
 #include "quillory/chain/noun.hpp"
 #include "quillory/chain/types.hpp"
 #include "quillory/result.hpp"
@@ -49,6 +50,9 @@ struct Submission {
   std::unique_ptr<chain::Arena> arena = std::make_unique<chain::Arena>();
   chain::RawTransactionV1 tx;
   chain::Digest computed_id;
+  // Per spend, in the order of tx.spends.items: its signature hash, seed and condition digests,
+  // computed with the id.
+  std::vector<chain::SpendDigests> spend_digests;
   std::vector<uint8_t> jam;
 };
 

@@ -45,7 +45,7 @@ run: build
 SUITE := scripts/suite.sh
 test: build
 	@$(SUITE) format $(MAKE) --no-print-directory format-check
-	@$(SUITE) lint $(MAKE) --no-print-directory lint-ts
+	@$(SUITE) lint $(MAKE) --no-print-directory lint
 	@$(SUITE) native $(MAKE) --no-print-directory test-native
 	@$(SUITE) wasm $(MAKE) --no-print-directory test-wasm
 	@$(SUITE) ui $(MAKE) --no-print-directory test-ui
@@ -55,8 +55,8 @@ test: build
 test-native:
 	ctest --preset native
 
-# clang-tidy over the project's C++ and typescript-eslint over the interface. `make test` runs
-# the interface's linter only until the C++ findings are worked through.
+# clang-tidy over the project's C++ (a file that passed is checked again only once it or a header
+# it includes changes) and typescript-eslint over the interface.
 lint:
 	scripts/lint.sh
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -85,6 +86,62 @@ TEST_F(AtomicFileTest, SetsTheRequestedPermissions) {
   struct stat info {};
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+// The temporary is flushed before it replaces the target and the folder after, and each flush
+// is told in that order: the save is answered only once the rename is durable.
+TEST_F(AtomicFileTest, TellsEachFlushInOrder) {
+  const fs::path target = folder_ / "wallet.json";
+  ASSERT_TRUE(write_file_atomically(target, "old", step_name).ok());
+  std::vector<std::string> events;
+  const SyncObserver observe = [&](const fs::path& synced) {
+    if (synced == folder_) {
+      events.push_back("folder, target holds " + read(target));
+    } else {
+      EXPECT_EQ(synced.parent_path(), folder_);
+      events.push_back("temporary holds " + read(synced) + ", target holds " + read(target));
+    }
+  };
+  ASSERT_TRUE(write_file_atomically(target, "new", step_name, {.synced = observe}).ok());
+  EXPECT_EQ(events, (std::vector<std::string>{"temporary holds new, target holds old",
+                                              "folder, target holds new"}));
+}
+
+// A write in progress holds its temporary locked, so that another process's clean-up (run
+// here in the middle of the write) spares it, while a temporary nobody holds goes.
+TEST_F(AtomicFileTest, CleanUpSparesALiveWriteAndRemovesAnAbandonedOne) {
+  const fs::path abandoned = folder_ / ".tmpAb3dE9";
+  std::ofstream(abandoned) << "half";
+  const fs::path target = folder_ / "wallet.json";
+  bool cleaned = false;
+  const SyncObserver clean_up = [&](const fs::path& synced) {
+    if (synced == folder_) return;
+    remove_abandoned_temporaries(folder_);
+    cleaned = true;
+    EXPECT_TRUE(fs::exists(synced)) << "the live write's temporary was removed";
+    EXPECT_FALSE(fs::exists(abandoned));
+  };
+  ASSERT_TRUE(write_file_atomically(target, "saved", step_name, {.synced = clean_up}).ok());
+  EXPECT_TRUE(cleaned);
+  EXPECT_EQ(read(target), "saved");
+  EXPECT_EQ(names(), std::vector<std::string>{"wallet.json"});
+}
+
+// Only the writer's own pattern (".tmp" and six letters or digits), only regular files.
+TEST_F(AtomicFileTest, CleanUpTouchesNothingButAbandonedTemporaries) {
+  const std::vector<std::string> kept = {"wallet.json", ".tmpAB12",  ".tmpABCDEF7",
+                                         ".tmpAB-12x",  "tmpABCDEF", "notes.txt"};
+  for (const auto& name : kept) std::ofstream(folder_ / name) << "x";
+  std::ofstream(folder_ / ".tmpStale1") << "x";
+  fs::create_directory(folder_ / ".tmpFolder");
+  fs::create_symlink(folder_ / "notes.txt", folder_ / ".tmpLinked");
+  remove_abandoned_temporaries(folder_);
+  std::vector<std::string> left = names();
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {".tmpFolder", ".tmpLinked"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "quillory/keys/extended_key_text.hpp"
 #include "quillory/keys/keyfile.hpp"
 #include "quillory/keys/wallet.hpp"
+#include "quillory/text.hpp"
 
 namespace quillory::cli {
 namespace {
@@ -43,7 +44,7 @@ int wallet() {
 int address() {
   auto input = read_stdin_secret();
   if (!input.ok()) return fail_with(input.message());
-  std::string_view text = keys::trim_space(input->str());
+  std::string_view text = trim_space(input->str());
   // A point text is 132 characters and no phrase or zprv decodes as a point.
   if (text.size() == 132) {
     if (auto point = chain::cheetah::point_from_text(text); point.ok()) {

@@ -58,7 +58,7 @@ Result<SecretBytes> read_secret_file(const std::string& path, std::size_t max_by
 
 Status write_public_file(const std::string& path, std::span<const std::uint8_t> bytes) {
   // Public material (signatures, public keys): readable by others, as before.
-  constexpr WriteOptions kPublic{.replace = true, .permissions = 0644};
+  const WriteOptions kPublic{.replace = true, .permissions = 0644};
   return write_file_atomically(
       path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
       [](const std::filesystem::path& target, const WriteFailure&) {

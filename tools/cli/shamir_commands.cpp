@@ -8,6 +8,7 @@
 #include "quillory/keys/extended_key_text.hpp"
 #include "quillory/keys/shamir.hpp"
 #include "quillory/random.hpp"
+#include "quillory/text.hpp"
 
 namespace quillory::cli {
 namespace {
@@ -28,7 +29,7 @@ std::optional<int> parse_count(const std::optional<std::string>& text) {
 }
 
 Result<SecretBytes> coil_from_source(std::string_view source) {
-  source = keys::trim_space(source);
+  source = trim_space(source);
   if (source.substr(0, 4) == "zprv") {
     auto info = keys::extended_key_info(source);
     if (!info.ok() || info->protocol_version != 1) {
@@ -72,7 +73,7 @@ int combine() {
   // Split by hand: a string stream would keep an unwiped copy of the shares.
   std::vector<std::string> texts;
   std::string_view rest = input->str();
-  while (!(rest = keys::trim_space(rest)).empty()) {
+  while (!(rest = trim_space(rest)).empty()) {
     std::size_t end = 0;
     while (end < rest.size() && !std::isspace(static_cast<unsigned char>(rest[end]))) ++end;
     texts.emplace_back(rest.substr(0, end));

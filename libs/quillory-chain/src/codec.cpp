@@ -149,6 +149,9 @@ Noun encode_condition_tree(Arena& arena, std::span<const SpendCondition> leaves)
                     encode_condition_tree(arena, leaves.subspan(half)));
 }
 
+// A lock's tag is its number of conditions, a power of two from 2 to 16.
+constexpr bool is_tree_tag(uint64_t tag) { return tag == 2 || tag == 4 || tag == 8 || tag == 16; }
+
 Status decode_condition_tree(const Arena& arena, Noun noun, unsigned depth,
                              std::vector<SpendCondition>& out) {
   if (depth == 0) {
@@ -405,7 +408,7 @@ Result<Lock> decode_lock(const Arena& arena, Noun noun) {
     return lock;
   }
   const auto tag = arena.as_u64(head);
-  if (tag != 2 && tag != 4 && tag != 8 && tag != 16) return fail("malformed lock: invalid tag");
+  if (!tag || !is_tree_tag(*tag)) return fail("malformed lock: invalid tag");
   const auto depth = static_cast<unsigned>(std::countr_zero(*tag));
   QUILLORY_TRY(decode_condition_tree(arena, arena.tail(noun), depth, lock.conditions));
   return lock;

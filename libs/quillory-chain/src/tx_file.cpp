@@ -5,21 +5,13 @@
 #include "quillory/chain/digest.hpp"
 #include "quillory/chain/hashing.hpp"
 #include "quillory/chain/jam.hpp"
+#include "quillory/text.hpp"
 
 namespace quillory::chain {
 namespace {
 
 constexpr const char* kUnrecognized =
     "unrecognized noun shape; cannot decode as wallet transaction or raw transaction";
-
-std::string_view trim(std::string_view text) {
-  const auto space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 Status decode_as_raw_v1(DecodedTransaction& tx) {
   auto raw = decode_raw_tx_v1(tx.arena, tx.noun);
@@ -89,7 +81,7 @@ Result<std::unique_ptr<DecodedTransaction>> decode_transaction_jam(std::span<con
 }
 
 Result<std::unique_ptr<DecodedTransaction>> decode_transaction_text(std::string_view text) {
-  text = trim(text);
+  text = trim_space(text);
   if (text.size() > kTransactionTextLimit) return fail("transaction exceeds size limit");
   auto bytes = base64_decode(text);
   if (!bytes) return fail("failed to decode base64 jam: " + bytes.message());

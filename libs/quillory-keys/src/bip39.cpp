@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quillory/keys/sha2.hpp"
+#include "quillory/text.hpp"
 
 namespace quillory::keys {
 
@@ -17,15 +18,13 @@ struct WordIndexes {
   ~WordIndexes() { secure_zero(indexes.data(), indexes.capacity() * sizeof(std::uint16_t)); }
 };
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 std::vector<std::string_view> split_words(std::string_view text) {
   std::vector<std::string_view> words;
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && is_space(text[i])) ++i;
+    while (i < text.size() && is_ascii_space(text[i])) ++i;
     std::size_t start = i;
-    while (i < text.size() && !is_space(text[i])) ++i;
+    while (i < text.size() && !is_ascii_space(text[i])) ++i;
     if (i > start) words.push_back(text.substr(start, i - start));
   }
   return words;

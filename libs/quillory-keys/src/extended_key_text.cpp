@@ -8,6 +8,7 @@
 #include "quillory/base58.hpp"
 #include "quillory/hex.hpp"
 #include "quillory/keys/sha2.hpp"
+#include "quillory/text.hpp"
 
 namespace quillory::keys {
 
@@ -81,13 +82,6 @@ std::optional<SecretBytes> decode_secret_base58(std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view trim_space(std::string_view text) {
-  auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 int derive_master_key(std::span<const std::uint8_t> seed, std::span<std::uint8_t, 32> private_key,
                       std::span<std::uint8_t, 32> chain_code) {

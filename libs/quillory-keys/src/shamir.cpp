@@ -5,6 +5,7 @@
 
 #include "quillory/base58.hpp"
 #include "quillory/keys/sha2.hpp"
+#include "quillory/text.hpp"
 
 namespace quillory::keys::shamir {
 
@@ -119,10 +120,7 @@ std::uint8_t gf_inverse(std::uint8_t a) {
 }
 
 Result<Share> decode_share(std::string_view text) {
-  auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  auto decoded = quillory::base58_decode(text);
+  auto decoded = base58_decode(trim_space(text));
   if (!decoded) return error(ShamirError::Share);
   SecretBytes bytes(*decoded);
   secure_zero(decoded->data(), decoded->size());

@@ -4,6 +4,7 @@
 #include "quillory/chain/cheetah/address.hpp"
 #include "quillory/keys/extended_key.hpp"
 #include "quillory/random.hpp"
+#include "quillory/text.hpp"
 
 namespace quillory::keys {
 

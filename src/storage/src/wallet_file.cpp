@@ -1,16 +1,16 @@
 #include "wallet_file.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <string>
-#include <string_view>
 #include <system_error>
+
+#include "quillory/atomic_file.hpp"
+#include "quillory/unique_fd.hpp"
 
 namespace quillory::storage {
 namespace {
@@ -20,27 +20,6 @@ namespace fs = std::filesystem;
 constexpr const char* kUnreadable = "Unable to read saved wallet data.";
 constexpr const char* kCorrupt =
     "Saved wallet data is unreadable. Preserve wallet.json for recovery.";
-
-// Closes the descriptor on every path.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and reports whether the kernel accepted the close.
-  bool reset() {
-    if (fd_ < 0) return true;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    return closed;
-  }
-
- private:
-  int fd_;
-};
 
 bool read_all(int fd, std::string& out) {
   std::array<char, 64 * 1024> buffer{};
@@ -55,85 +34,20 @@ bool read_all(int fd, std::string& out) {
   }
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
+// Each step of a save has the wallet's own failure text.
+std::string wallet_write_reason(const fs::path&, const WriteFailure& failure) {
+  switch (failure.step) {
+    case WriteFailure::Step::kPrepare:
+      return "Unable to prepare wallet save";
+    case WriteFailure::Step::kWrite:
+      return "Unable to serialize wallet data";
+    case WriteFailure::Step::kSync:
+      return "Unable to sync wallet data";
+    case WriteFailure::Step::kMove:
+    case WriteFailure::Step::kExists:
+      break;
   }
-  return true;
-}
-
-constexpr std::string_view kTemporaryPrefix = ".tmp";
-constexpr size_t kTemporaryRandomLength = 6;
-constexpr std::string_view kAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-// ".tmp" and 6 random letters and digits; the random source is the kernel's.
-std::string temporary_name() {
-  std::array<unsigned char, kTemporaryRandomLength> random{};
-  size_t filled = 0;
-  while (filled < random.size()) {
-    const ssize_t n = ::getrandom(random.data() + filled, random.size() - filled, 0);
-    if (n > 0) filled += static_cast<size_t>(n);
-  }
-  std::string name(kTemporaryPrefix);
-  for (unsigned char byte : random) name += kAlphabet[byte % kAlphabet.size()];
-  return name;
-}
-
-// Creates a new temporary file exclusively (never reusing one left by another writer). The
-// writer holds an advisory lock on it until it is closed, so the start-up clean-up of another
-// process can tell a save in progress from one that a crash abandoned.
-int create_temporary(const fs::path& folder, fs::path& created) {
-  constexpr int kAttempts = 32;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const fs::path candidate = folder / temporary_name();
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::flock(fd, LOCK_EX | LOCK_NB);  // fresh file: nobody else can hold it
-      created = candidate;
-      return fd;
-    }
-    if (errno != EEXIST && errno != EINTR) return -1;
-  }
-  return -1;
-}
-
-bool sync_folder(const fs::path& folder) {
-  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return fd.valid() && ::fsync(fd.get()) == 0;
-}
-
-// Steps after the temporary file exists; any failure before the rename leaves the target
-// untouched.
-Status fill_and_publish(Fd& fd, const std::string& bytes, const fs::path& temporary,
-                        const fs::path& file, const SyncObserver& synced) {
-  if (!write_all(fd.get(), bytes)) return fail("Unable to serialize wallet data");
-  if (::fsync(fd.get()) != 0) return fail("Unable to sync wallet data");
-  if (synced) synced(temporary);
-  if (::rename(temporary.c_str(), file.c_str()) != 0) return fail("Unable to finish wallet save");
-  return {};
-}
-
-bool is_own_temporary_name(std::string_view name) {
-  if (name.size() != kTemporaryPrefix.size() + kTemporaryRandomLength) return false;
-  if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) return false;
-  const std::string_view random = name.substr(kTemporaryPrefix.size());
-  return random.find_first_not_of(kAlphabet) == std::string_view::npos;
-}
-
-// Removes one abandoned temporary file: a regular file that no live writer holds locked.
-void remove_if_abandoned(const fs::path& candidate) {
-  Fd fd(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (!fd.valid()) return;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;  // a save in progress
-  ::unlink(candidate.c_str());
+  return "Unable to finish wallet save";
 }
 
 }  // namespace
@@ -141,7 +55,7 @@ void remove_if_abandoned(const fs::path& candidate) {
 Result<nlohmann::json> read_wallet_file(const fs::path& file) {
   // Non-blocking so that a special file at the path cannot stall the caller; only a regular
   // file counts as saved data.
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) {
     // A path component that is not a folder means the file does not exist either; the write
     // then reports the folder it cannot create.
@@ -175,28 +89,11 @@ Status write_wallet_file(const fs::path& file, const nlohmann::json& content,
     return fail("Unable to serialize wallet data");
   }
 
-  fs::path temporary;
-  Fd fd(create_temporary(folder, temporary));
-  if (!fd.valid()) return fail("Unable to prepare wallet save");
-  Status published = fill_and_publish(fd, bytes, temporary, file, synced);
-  const bool closed = fd.reset();
-  if (!published.ok()) {
-    ::unlink(temporary.c_str());
-    return published;
-  }
-  // The rename lives in the folder's own entries: until the folder is flushed as well, a power
-  // cut can bring the previous file back, so the save is reported only after that.
-  if (!closed || !sync_folder(folder)) return fail("Unable to sync wallet data");
-  if (synced) synced(folder);
-  return {};
+  // The core writer flushes the temporary file and, after the rename, the folder, and reports
+  // success only then; its temporary stays locked while it is written, for the clean-up below.
+  return write_file_atomically(file, bytes, wallet_write_reason, {.synced = synced});
 }
 
-void remove_interrupted_saves(const fs::path& folder) {
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    if (is_own_temporary_name(entry->path().filename().native())) remove_if_abandoned(*entry);
-  }
-}
+void remove_interrupted_saves(const fs::path& folder) { remove_abandoned_temporaries(folder); }
 
 }  // namespace quillory::storage

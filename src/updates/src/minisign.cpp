@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "quillory/base64.hpp"
+#include "quillory/text.hpp"
+
 namespace quillory::updates {
 namespace {
 
@@ -12,15 +15,6 @@ constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 constexpr std::size_t kKeyBytes = 2 + 8 + 32;
 constexpr std::size_t kSignatureBytes = 2 + 8 + 64;
-
-std::string_view trim(std::string_view text) {
-  const auto is_space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::vector<std::string_view> lines_of(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -35,19 +29,11 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   return lines;
 }
 
+// The core's strict reader, with the minisign files' own wording of a refusal.
 Result<std::vector<std::uint8_t>> base64_bytes(std::string_view text, std::string_view what) {
-  text = trim(text);
-  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_init() < 0 ||
-      sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return fail("Invalid " + std::string(what) + ": not Base64");
-  }
-  out.resize(length);
-  return out;
+  auto bytes = base64_decode(trim_space(text));
+  if (!bytes.ok()) return fail("Invalid " + std::string(what) + ": not Base64");
+  return bytes;
 }
 
 bool valid_utf8(std::string_view text) {
@@ -103,7 +89,7 @@ Result<std::string> decode_base64_text(std::string_view encoded, std::string_vie
 Result<MinisignKey> parse_minisign_key(std::string_view file_text) {
   std::string_view key_line;
   for (std::string_view line : lines_of(file_text)) {
-    line = trim(line);
+    line = trim_space(line);
     if (line.empty() || line.starts_with(kUntrustedPrefix)) continue;
     key_line = line;
     break;

@@ -1,10 +1,5 @@
 #include "quillory/updates/package_cache.hpp"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <unistd.h>
-
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "quillory/atomic_file.hpp"
 #include "quillory/release_settings.hpp"
 
 namespace quillory::updates {
@@ -21,31 +17,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string random_suffix() {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::array<unsigned char, 6> random{};
-  std::size_t filled = 0;
-  while (filled < random.size()) {
-    const ssize_t n = ::getrandom(random.data() + filled, random.size() - filled, 0);
-    if (n > 0) filled += static_cast<std::size_t>(n);
+// The cache's failure texts: the system's reason, and for the final move the same reason after
+// "failed to persist temporary file: ".
+std::string package_write_reason(const fs::path&, const WriteFailure& failure) {
+  std::string reason = std::strerror(failure.error_number);
+  switch (failure.step) {
+    case WriteFailure::Step::kPrepare:
+      if (failure.error_number == EEXIST) {
+        return "Unable to create a temporary file in the update cache";
+      }
+      return reason;
+    case WriteFailure::Step::kWrite:
+    case WriteFailure::Step::kSync:
+      return reason;
+    case WriteFailure::Step::kMove:
+    case WriteFailure::Step::kExists:
+      break;
   }
-  std::string suffix;
-  for (unsigned char byte : random) suffix += kAlphabet[byte % kAlphabet.size()];
-  return suffix;
-}
-
-Status write_and_sync(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(std::strerror(errno));
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  if (::fsync(fd) != 0) return fail(std::strerror(errno));
-  return {};
+  return "failed to persist temporary file: " + reason;
 }
 
 }  // namespace
@@ -70,21 +59,8 @@ Status save_package(const fs::path& file, std::span<const std::uint8_t> bytes) {
   fs::create_directories(folder, error);
   if (error) return fail(error.message());
 
-  fs::path temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 32 && fd < 0; ++attempt) {
-    temporary = folder / (".tmp" + random_suffix());
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST && errno != EINTR) return fail(std::strerror(errno));
-  }
-  if (fd < 0) return fail("Unable to create a temporary file in the update cache");
-  Status written = write_and_sync(fd, bytes);
-  if (::close(fd) != 0 && written.ok()) written = fail(std::strerror(errno));
-  if (written.ok() && ::rename(temporary.c_str(), file.c_str()) != 0) {
-    written = fail(std::string("failed to persist temporary file: ") + std::strerror(errno));
-  }
-  if (!written.ok()) ::unlink(temporary.c_str());
-  return written;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return write_file_atomically(file, text, package_write_reason);
 }
 
 Result<std::vector<std::uint8_t>> read_package(const fs::path& file) {

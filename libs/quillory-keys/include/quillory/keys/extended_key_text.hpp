@@ -75,6 +75,4 @@ Result<ExtendedKeyInfo> extended_key_info(std::string_view text);
 // (public key); import needs the zprv" and "malformed zprv key data".
 Result<SecretBytes> zprv_to_coil(std::string_view text);
 
-std::string_view trim_space(std::string_view text);
-
 }  // namespace quillory::keys

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "quillory/atomic_file.hpp"
 #include "quillory/result.hpp"
 
 namespace quillory::storage {
@@ -13,9 +14,9 @@ namespace quillory::storage {
 // Names the application's data folder, or nothing when the platform cannot name one.
 using DataDirResolver = std::function<std::optional<std::filesystem::path>()>;
 
-// Told of every flush a save makes: the temporary file's before the rename, then the folder's
-// after it. Tests use it to see that a save is answered only once it is durable.
-using SyncObserver = std::function<void(const std::filesystem::path& synced)>;
+// Told of every flush a save makes (the core writer's observer): the temporary file's before
+// the rename, then the folder's after it.
+using quillory::SyncObserver;
 
 // XDG_DATA_HOME (when set to an absolute path), else $HOME/.local/share, joined with the
 // application identifier.

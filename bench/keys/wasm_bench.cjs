@@ -19,11 +19,14 @@ factory({ wasmBinary }).then((m) => {
   };
   for (const [what, iterations] of Object.entries(runs)) {
     m.benchmark(what, 5); // warm-up, and the generator table
-    const ms = m.benchmark(what, iterations);
+    const answer = m.benchmark(what, iterations);
+    if (!answer.ok) throw new Error(answer.error);
+    const ms = answer.value;
     console.log(`${what.padEnd(8)} ${(ms * 1000).toFixed(1)} µs per operation`);
   }
   if (
     !m.is_valid_pkh("9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt")
+      .value
   ) {
     throw new Error("address check failed under WebAssembly");
   }

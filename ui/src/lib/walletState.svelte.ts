@@ -190,7 +190,7 @@ export class WalletState {
     reload: () => void = () => location.reload(),
   ): Promise<void> {
     const wiped = await wipeVault();
-    if (!wiped.success) throw new Error(wiped.error);
+    if (!wiped.ok) throw new Error(wiped.error);
     await storageRemove(WALLET_STATE_KEY);
     localStorage.clear();
     this.wallets = [];

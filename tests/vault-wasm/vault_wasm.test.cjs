@@ -160,7 +160,7 @@ test("damaged records fail with their messages", () => {
     ],
   ];
   for (const [edit, message] of cases) {
-    fails(vault.unlockVault("pw", damage(edit)), { message });
+    fails(vault.unlockVault("pw", damage(edit)), message);
   }
 });
 

@@ -7,12 +7,18 @@ function(quillory_warnings target)
   endif()
 endfunction()
 
-# quillory_module(name DIR): a static library from DIR/src/*.cpp with DIR/include public.
+# quillory_module(name LAYER layer): a static library from the calling folder's src/*.cpp with
+# its include/ public, placed in one layer of the library graph (QuilloryLayers.cmake).
 function(quillory_module name)
+  cmake_parse_arguments(ARG "" "LAYER" "" ${ARGN})
+  if(NOT ARG_LAYER)
+    message(FATAL_ERROR "quillory_module(${name}): LAYER is required")
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   quillory_warnings(${name})
+  quillory_layer(${ARG_LAYER} ${name})
 endfunction()
 
 # quillory_test(name LIBS...): one GoogleTest executable from the calling folder's *.cpp.

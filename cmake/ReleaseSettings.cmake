@@ -19,6 +19,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/release_settings.hpp.in
                ${QUILLORY_GENERATED_DIR}/quillory/release_settings.hpp @ONLY)
 add_library(quillory_release_settings INTERFACE)
 target_include_directories(quillory_release_settings INTERFACE ${QUILLORY_GENERATED_DIR})
+quillory_layer(settings quillory_release_settings)
 
 # The interface reads the provider's addresses from the same cache variables: the UI build turns
 # this file into compile-time constants (ui/vite.config.ts). The chain explorer defaults to the

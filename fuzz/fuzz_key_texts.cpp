@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "quillory/chain/cheetah/address.hpp"
-#include "quillory/chain/cheetah/extended_key.hpp"
-#include "quillory/chain/cheetah/keyfile.hpp"
-#include "quillory/chain/cheetah/message_signing.hpp"
 #include "quillory/chain/cheetah/point_codec.hpp"
-#include "quillory/chain/cheetah/wallet.hpp"
 #include "quillory/keys/bip39.hpp"
+#include "quillory/keys/extended_key.hpp"
 #include "quillory/keys/extended_key_text.hpp"
-#include "quillory/shamir/shamir.hpp"
+#include "quillory/keys/keyfile.hpp"
+#include "quillory/keys/message_signing.hpp"
+#include "quillory/keys/shamir.hpp"
+#include "quillory/keys/wallet.hpp"
 
 using namespace quillory;
 
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (chain::cheetah::is_valid_pkh(text) && text.empty()) std::abort();
       break;
     case 4:
-      if (auto sig = chain::cheetah::sig_file_to_hex(bytes); sig.ok()) {
+      if (auto sig = keys::sig_file_to_hex(bytes); sig.ok()) {
         if (sig->challenge.size() != 128 || sig->signature.size() != 128) std::abort();
       }
       break;
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         shares.emplace_back(text.substr(start, end - start));
         start = end + 1;
       }
-      (void)shamir::shamir_combine_shares(shares);
+      (void)keys::shamir::shamir_combine_shares(shares);
       break;
     }
   }

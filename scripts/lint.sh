@@ -10,10 +10,10 @@ which=${1:-all}
 
 lint_cpp() {
   [ -f build/native/compile_commands.json ] || { echo "lint: run make build-native first" >&2; exit 1; }
-  mapfile -t sources < <(git ls-files 'libs/*.cpp' 'tx-types/*.cpp' 'vault-core/*.cpp' 'src/*.cpp' \
-    'tools/*.cpp' | grep -v '^libs/quillory-wasm/' | sed "s|^|$PWD/|")
-  echo "clang-tidy: ${#sources[@]} files"
-  run-clang-tidy -p build/native -quiet -j "$(nproc)" "${sources[@]}"
+  mapfile -t sources < <(git ls-files 'libs/*.cpp' 'src/*.cpp' 'tools/*.cpp' |
+    grep -v '^libs/quillory-wasm/' | sed "s|^|$PWD/|")
+  # Files that passed and have not changed since (nor any header they include) are skipped.
+  scripts/lint_cpp.py build/native "${sources[@]}"
 }
 
 lint_ts() {

@@ -5,12 +5,12 @@
 
 #include "ledger_fixture.hpp"
 #include "nockchain/public/v2/nockchain.pb.h"
-#include "quillory/chain/cheetah/message_signing.hpp"
 #include "quillory/chain/cheetah/point_codec.hpp"
 #include "quillory/chain/cheetah/schnorr.hpp"
 #include "quillory/devnet/grpc_convert.hpp"
 #include "quillory/devnet/http.hpp"
-#include "quillory/keys/hex.hpp"
+#include "quillory/hex.hpp"
+#include "quillory/keys/message_signing.hpp"
 
 namespace quillory::devnet::testing {
 namespace {
@@ -61,7 +61,7 @@ TEST(GrpcConversion, RebuildsTheRawTransactionNounBitForBit) {
     ASSERT_TRUE(request.ParseFromString(from_hex(c.request)));
     auto jam = raw_tx_jam_from(request.raw_tx());
     ASSERT_TRUE(jam.ok()) << jam.message();
-    EXPECT_EQ(keys::to_hex(*jam), c.jam);
+    EXPECT_EQ(quillory::to_hex(*jam), c.jam);
   }
 }
 
@@ -104,7 +104,7 @@ class ServiceTest : public LedgerTest {
     std::string message = c["message"];
     if (message_out) message = *message_out;
     const std::vector<uint8_t> bytes(message.begin(), message.end());
-    const auto signature = *chain::cheetah::sign_message(signer.secret, bytes);
+    const auto signature = *keys::sign_message(signer.secret, bytes);
     const auto point = *chain::cheetah::public_key_from_private(signer.secret);
     return post(
         "/auth/keyproof/token",
@@ -114,10 +114,8 @@ class ServiceTest : public LedgerTest {
              {"nonce", c["nonce"]},
              {"message", message},
              {"signature",
-              {{"chal",
-                chain::cheetah::limbs_to_hex(chain::cheetah::scalar_to_t8(signature.challenge))},
-               {"sig",
-                chain::cheetah::limbs_to_hex(chain::cheetah::scalar_to_t8(signature.response))}}},
+              {{"chal", keys::limbs_to_hex(chain::cheetah::scalar_to_t8(signature.challenge))},
+               {"sig", keys::limbs_to_hex(chain::cheetah::scalar_to_t8(signature.response))}}},
              {"public_key", chain::cheetah::point_text(point)},
              {"origin", "quillory://app"},
              {"link_account", false}}

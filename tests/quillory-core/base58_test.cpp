@@ -1,4 +1,4 @@
-#include "quillory/keys/base58.hpp"
+#include "quillory/base58.hpp"
 
 #include <gtest/gtest.h>
 

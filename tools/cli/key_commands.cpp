@@ -4,11 +4,11 @@
 #include "command_group.hpp"
 #include "key_io.hpp"
 #include "quillory/chain/cheetah/address.hpp"
-#include "quillory/chain/cheetah/extended_key.hpp"
-#include "quillory/chain/cheetah/keyfile.hpp"
 #include "quillory/chain/cheetah/point_codec.hpp"
-#include "quillory/chain/cheetah/wallet.hpp"
+#include "quillory/keys/extended_key.hpp"
 #include "quillory/keys/extended_key_text.hpp"
+#include "quillory/keys/keyfile.hpp"
+#include "quillory/keys/wallet.hpp"
 
 namespace quillory::cli {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "chain_input.hpp"
 #include "quillory/atomic_file.hpp"
-#include "quillory/chain/cheetah/wallet.hpp"
-#include "quillory/keys/base58.hpp"
-#include "quillory/keys/hex.hpp"
+#include "quillory/base58.hpp"
+#include "quillory/hex.hpp"
+#include "quillory/keys/wallet.hpp"
 
 namespace quillory::cli {
 
@@ -70,7 +70,7 @@ Status write_public_file(const std::string& path, std::span<const std::uint8_t> 
 Result<chain::cheetah::Scalar> private_key_from_key_text(std::string_view text) {
   auto wallet = keys::Wallet::from_key(text);
   if (!wallet.ok()) return wallet.error();
-  auto bytes = keys::base58_decode(wallet->private_key.str());
+  auto bytes = quillory::base58_decode(wallet->private_key.str());
   if (!bytes || bytes->size() > 32) return fail("Invalid private key");
   std::array<std::uint8_t, 32> padded{};
   std::copy(bytes->begin(), bytes->end(), padded.end() - static_cast<long>(bytes->size()));
@@ -112,7 +112,7 @@ std::optional<SecretBytes> from_hex(std::string_view text) {
   if (kept.empty() || kept.size() % 2 != 0) return std::nullopt;
   SecretBytes bytes(kept.size() / 2);
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    int v = keys::hex_digit(kept[i]);
+    int v = quillory::hex_digit(kept[i]);
     if (v < 0) return std::nullopt;
     bytes[i / 2] = static_cast<std::uint8_t>((bytes[i / 2] << 4) | v);
   }

@@ -4,10 +4,10 @@
 
 #include "command_group.hpp"
 #include "key_io.hpp"
+#include "quillory/hex.hpp"
 #include "quillory/keys/extended_key_text.hpp"
-#include "quillory/keys/hex.hpp"
-#include "quillory/keys/random.hpp"
-#include "quillory/shamir/shamir.hpp"
+#include "quillory/keys/shamir.hpp"
+#include "quillory/random.hpp"
 
 namespace quillory::cli {
 namespace {
@@ -38,7 +38,7 @@ Result<SecretBytes> coil_from_source(std::string_view source) {
   }
   auto bytes = from_hex(source);
   if (!bytes) return fail("Enter complete hexadecimal bytes, such as a1b2c3");
-  if (bytes->size() != shamir::kCoilSize) {
+  if (bytes->size() != keys::shamir::kCoilSize) {
     return fail("Enter a zprv key or a 64-byte master coil in hex");
   }
   return std::move(*bytes);
@@ -48,17 +48,17 @@ int split(std::vector<std::string> args) {
   auto k = parse_count(take_option(args, "-k"));
   auto n = parse_count(take_option(args, "-n"));
   if (!k || !n || !args.empty()) return usage_error(kUsage);
-  if (*k < 2 || *k > *n || *n > shamir::kMaxShares) {
+  if (*k < 2 || *k > *n || *n > keys::shamir::kMaxShares) {
     return fail_with("Choose 2–16 shares and a threshold between 2 and the total");
   }
   auto input = read_stdin_secret();
   if (!input.ok()) return fail_with(input.message());
   auto coil = coil_from_source(input->str());
   if (!coil.ok()) return fail_with(coil.message());
-  SecretBytes random(shamir::kCoilSize * static_cast<std::size_t>(*k - 1));
-  auto drawn = keys::random_bytes(random.span());
+  SecretBytes random(keys::shamir::kCoilSize * static_cast<std::size_t>(*k - 1));
+  auto drawn = quillory::random_bytes(random.span());
   if (!drawn.ok()) return fail_with("split failed: Rng");
-  auto shares = shamir::shamir_split_coil(coil->view(), *k, *n, random.view());
+  auto shares = keys::shamir::shamir_split_coil(coil->view(), *k, *n, random.view());
   if (!shares.ok()) return fail_with(shares.message());
   for (const auto& share : *shares) std::cout << share << "\n";
   std::cerr << "Any " << *k << " of these " << *n
@@ -78,10 +78,10 @@ int combine() {
     texts.emplace_back(rest.substr(0, end));
     rest.remove_prefix(end);
   }
-  auto coil = shamir::shamir_combine_shares(texts);
+  auto coil = keys::shamir::shamir_combine_shares(texts);
   for (auto& text : texts) secure_zero(text.data(), text.size());
   if (!coil.ok()) return fail_with(coil.message());
-  std::cout << keys::to_hex(coil->view()) << "\n";
+  std::cout << quillory::to_hex(coil->view()) << "\n";
   return 0;
 }
 

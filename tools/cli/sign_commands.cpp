@@ -3,7 +3,7 @@
 
 #include "command_group.hpp"
 #include "key_io.hpp"
-#include "quillory/chain/cheetah/message_signing.hpp"
+#include "quillory/keys/message_signing.hpp"
 
 namespace quillory::cli {
 namespace {
@@ -17,14 +17,14 @@ constexpr const char* kSignUsage =
     "  is written to message.sig or hash.sig unless -o names another file.";
 
 int print_and_save(const cheetah::Signature& sig, const std::string& path) {
-  auto bytes = cheetah::sig_file_bytes(sig);
+  auto bytes = keys::sig_file_bytes(sig);
   auto written = write_public_file(path, bytes);
   if (!written.ok()) return fail_with(written.message());
   auto t8c = cheetah::scalar_to_t8(sig.challenge);
   auto t8s = cheetah::scalar_to_t8(sig.response);
-  std::cout << "challenge: " << cheetah::limbs_to_hex(t8c) << "\n"
-            << "signature: " << cheetah::limbs_to_hex(t8s) << "\n"
-            << "signature hash: " << cheetah::signature_hash_text(sig) << "\n"
+  std::cout << "challenge: " << keys::limbs_to_hex(t8c) << "\n"
+            << "signature: " << keys::limbs_to_hex(t8s) << "\n"
+            << "signature hash: " << keys::signature_hash_text(sig) << "\n"
             << "written: " << path << "\n";
   return 0;
 }
@@ -51,8 +51,8 @@ int sign(std::vector<std::string> args) {
   auto key = private_key_from_key_text(input->str());
   if (!key.ok()) return fail_with(key.message());
   auto reduced = cheetah::reduce_mod_order(*key);
-  auto sig = kind == "message" ? cheetah::sign_message(reduced, *message)
-                               : cheetah::sign_hash(reduced, hash_text);
+  auto sig = kind == "message" ? keys::sign_message(reduced, *message)
+                               : keys::sign_hash(reduced, hash_text);
   secure_zero(&reduced, sizeof reduced);
   secure_zero(&key.value(), sizeof(cheetah::Scalar));
   if (!sig.ok()) return fail_with(sig.message());

@@ -3,7 +3,7 @@
 
 #include "command_group.hpp"
 #include "key_io.hpp"
-#include "quillory/chain/cheetah/message_signing.hpp"
+#include "quillory/keys/message_signing.hpp"
 
 namespace quillory::cli {
 namespace {
@@ -27,16 +27,16 @@ int verify(std::vector<std::string> args) {
   if (!key || !sig_path) return usage_error(kVerifyUsage);
   auto file = read_file_at_most(*sig_path, kMaxSigFileBytes);
   if (!file.ok()) return fail_with(file.message());
-  auto hex = cheetah::sig_file_to_hex(*file);
+  auto hex = keys::sig_file_to_hex(*file);
   if (!hex.ok()) return fail_with(hex.message());
   Result<bool> valid = false;
   if (kind == "message") {
     auto message = take_message_bytes(args);
     if (!message.ok()) return fail_with(message.message());
     if (!args.empty()) return usage_error(kVerifyUsage);
-    valid = cheetah::verify_message(*key, hex->challenge, hex->signature, *message);
+    valid = keys::verify_message(*key, hex->challenge, hex->signature, *message);
   } else if (kind == "hash" && args.size() == 1) {
-    valid = cheetah::verify_hash(*key, hex->challenge, hex->signature, args[0]);
+    valid = keys::verify_hash(*key, hex->challenge, hex->signature, args[0]);
   } else {
     return usage_error(kVerifyUsage);
   }

@@ -1,3 +1,3 @@
 quillory_wasm_module(quillory_chain_wasm
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bindings.cpp
-  LIBS tx_types)
+  LIBS quillory_chain)

@@ -5,7 +5,7 @@ set(core_dir ${CMAKE_CURRENT_SOURCE_DIR})
 quillory_wasm_module(quillory_core_wasm
   SOURCES ${core_dir}/core/bindings.cpp ${core_dir}/keys/bindings.cpp
           ${core_dir}/vault/bindings.cpp ${core_dir}/common/boundary.cpp
-  LIBS vault_core tx_types quillory_core)
+  LIBS quillory_vault quillory_keys quillory_chain quillory_core)
 foreach(flavour es cjs)
   target_link_options(quillory_core_wasm_${flavour} PRIVATE --post-js ${core_dir}/core/api.js)
   set_property(TARGET quillory_core_wasm_${flavour} APPEND PROPERTY LINK_DEPENDS

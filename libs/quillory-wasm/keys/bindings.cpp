@@ -9,13 +9,13 @@
 
 #include "boundary.hpp"
 #include "quillory/chain/cheetah/address.hpp"
-#include "quillory/chain/cheetah/extended_key.hpp"
-#include "quillory/chain/cheetah/keyfile.hpp"
-#include "quillory/chain/cheetah/message_signing.hpp"
-#include "quillory/chain/cheetah/wallet.hpp"
 #include "quillory/keys/bip39.hpp"
+#include "quillory/keys/extended_key.hpp"
 #include "quillory/keys/extended_key_text.hpp"
-#include "quillory/shamir/shamir.hpp"
+#include "quillory/keys/keyfile.hpp"
+#include "quillory/keys/message_signing.hpp"
+#include "quillory/keys/shamir.hpp"
+#include "quillory/keys/wallet.hpp"
 
 namespace {
 
@@ -93,7 +93,7 @@ val raw_build_master_pubkey_export(const val& x, const val& y, const val& chain_
 val raw_is_valid_pkh(const std::string& text) { return success(val(cheetah::is_valid_pkh(text))); }
 
 val raw_sig_file_to_hex(const val& bytes) {
-  return answer(cheetah::sig_file_to_hex(bytes_of(bytes)), [](const cheetah::SignatureHex& hex) {
+  return answer(keys::sig_file_to_hex(bytes_of(bytes)), [](const keys::SignatureHex& hex) {
     val out = val::object();
     out.set("chal", hex.challenge);
     out.set("sig", hex.signature);
@@ -103,17 +103,17 @@ val raw_sig_file_to_hex(const val& bytes) {
 
 val raw_verify_message(const std::string& key, const std::string& chal, const std::string& sig,
                        const val& message) {
-  return plain(cheetah::verify_message(key, chal, sig, bytes_of(message)));
+  return plain(keys::verify_message(key, chal, sig, bytes_of(message)));
 }
 
 val raw_verify_hash(const std::string& key, const std::string& chal, const std::string& sig,
                     const std::string& hash) {
-  return plain(cheetah::verify_hash(key, chal, sig, hash));
+  return plain(keys::verify_hash(key, chal, sig, hash));
 }
 
 val raw_shamir_split_coil(const val& coil, int k, int n, const val& random) {
-  return answer(shamir::shamir_split_coil(secret_bytes_arg(coil).view(), k, n,
-                                          secret_bytes_arg(random).view()),
+  return answer(keys::shamir::shamir_split_coil(secret_bytes_arg(coil).view(), k, n,
+                                                secret_bytes_arg(random).view()),
                 [](const std::vector<std::string>& shares) {
                   val out = val::array();
                   for (const auto& share : shares) out.call<void>("push", text_value(share));
@@ -122,7 +122,7 @@ val raw_shamir_split_coil(const val& coil, int k, int n, const val& random) {
 }
 
 val raw_shamir_combine_shares(const val& shares) {
-  return secret_bytes(shamir::shamir_combine_shares(strings_of(shares)));
+  return secret_bytes(keys::shamir::shamir_combine_shares(strings_of(shares)));
 }
 
 // Milliseconds per operation over `iterations` runs, for the benchmark script under Node.

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "boundary.hpp"
-#include "quillory/chain/cheetah/wallet.hpp"
+#include "quillory/keys/wallet.hpp"
 #include "quillory/vault/keyproof.hpp"
 #include "quillory/vault/sealed_secret.hpp"
 #include "quillory/vault/text.hpp"

@@ -3,14 +3,14 @@
 #include <ctime>
 
 #include "quillory/chain/cheetah/address.hpp"
-#include "quillory/chain/cheetah/message_signing.hpp"
 #include "quillory/chain/cheetah/point_codec.hpp"
 #include "quillory/chain/cheetah/schnorr.hpp"
 #include "quillory/chain/digest.hpp"
 #include "quillory/devnet/service.hpp"
-#include "quillory/keys/hex.hpp"
-#include "quillory/keys/random.hpp"
+#include "quillory/hex.hpp"
+#include "quillory/keys/message_signing.hpp"
 #include "quillory/keys/sha2.hpp"
+#include "quillory/random.hpp"
 
 namespace quillory::devnet {
 
@@ -49,7 +49,7 @@ std::optional<int64_t> parse_iso_time(const std::string& text) {
 // Keys are stored as their SHA-256, never in clear.
 std::string key_digest(const std::string& key) {
   const auto digest = keys::sha256({reinterpret_cast<const uint8_t*>(key.data()), key.size()});
-  return keys::to_hex(digest);
+  return quillory::to_hex(digest);
 }
 
 std::string string_field(const json& body, const char* key) {
@@ -86,8 +86,8 @@ CREATE TABLE IF NOT EXISTS aliases(
 
 std::string Service::random_token(std::size_t bytes) {
   std::vector<uint8_t> raw(bytes);
-  if (!keys::random_bytes(raw)) throw std::runtime_error("no random bytes");
-  return keys::to_hex(raw);
+  if (!quillory::random_bytes(raw)) throw std::runtime_error("no random bytes");
+  return quillory::to_hex(raw);
 }
 
 HttpResponse Service::challenge(const HttpRequest& request) {
@@ -137,11 +137,11 @@ HttpResponse Service::token(const HttpRequest& request) {
   }
   const json signature = body.value("signature", json::object());
   if (!signature.is_object()) return json_error(401, "invalid signature");
-  auto chal = chain::cheetah::limbs_from_hex(string_field(signature, "chal"), "the challenge");
-  auto sig = chain::cheetah::limbs_from_hex(string_field(signature, "sig"), "the signature");
+  auto chal = keys::limbs_from_hex(string_field(signature, "chal"), "the challenge");
+  auto sig = keys::limbs_from_hex(string_field(signature, "sig"), "the signature");
   if (!chal || !sig) return json_error(401, "invalid signature");
   const std::vector<uint8_t> message(c.message.begin(), c.message.end());
-  if (!chain::cheetah::verify_t8(*point, chain::cheetah::message_digest(message), *chal, *sig)) {
+  if (!chain::cheetah::verify_t8(*point, keys::message_digest(message), *chal, *sig)) {
     return json_error(401, "the signature does not verify");
   }
   const std::string session = random_token(24);

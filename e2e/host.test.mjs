@@ -23,7 +23,7 @@ describe("desktop host", () => {
       });
       return core.coreVersion();
     });
-    assert.equal(answer.value, "1.3.1");
+    assert.deepEqual(answer.value, { ok: true, value: "1.3.1" });
     assert.equal(await host.url(), "quillory://app/index.html");
     await host.screenshot("host-started");
   });

@@ -1,11 +1,14 @@
 // Type-aware checks for the TypeScript sources: every promise is awaited or handled on purpose,
-// and every switch over a union names each member.
+// and every switch over a union names each member. Imports of every source, Svelte components
+// included, point down the interface's layers (eslint.layers.js).
 import tseslint from "typescript-eslint";
+import { layersPlugin } from "./eslint.layers.js";
 
 export default tseslint.config(
   { ignores: ["dist/**", "node_modules/**"] },
   {
-    files: ["src/**/*.ts", "vault/**/*.ts", "vite.config.ts"],
+    files: ["src/**/*.ts", "vite.config.ts"],
+    ignores: ["**/*.svelte/**"],
     languageOptions: {
       parser: tseslint.parser,
       parserOptions: {
@@ -24,5 +27,19 @@ export default tseslint.config(
         { considerDefaultExhaustiveForUnions: true },
       ],
     },
+  },
+  {
+    files: ["src/**/*.svelte"],
+    plugins: { layers: layersPlugin },
+    processor: "layers/svelte",
+  },
+  {
+    files: ["src/**/*.svelte/*.ts"],
+    languageOptions: { parser: tseslint.parser },
+  },
+  {
+    files: ["src/**/*.ts"],
+    plugins: { layers: layersPlugin },
+    rules: { "layers/direction": "error" },
   },
 );

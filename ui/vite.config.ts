@@ -59,7 +59,7 @@ export default defineConfig({
       preserveEntrySignatures: "exports-only",
       input: {
         index: resolve(__dirname, "index.html"),
-        "vault-engine": resolve(__dirname, "vault/app.ts"),
+        "vault-engine": resolve(__dirname, "src/vault/app.ts"),
       },
       output: {
         entryFileNames: (chunk: { name: string }) =>
@@ -70,7 +70,7 @@ export default defineConfig({
     },
   },
   test: {
-    include: ["src/**/*.test.ts", "vault/**/*.test.ts"],
+    include: ["src/**/*.test.ts"],
     testTimeout: 60000,
     hookTimeout: 60000,
     environment: "node",

@@ -20,6 +20,12 @@ const rawTx = new Uint8Array(
   readFileSync(join(root, "tests", "fixtures", "chain", "v1", "raw-tx.jam")),
 );
 
+// Every export answers {ok, value} or {ok: false, error}.
+function valueOf(answer) {
+  if (!answer.ok) throw new Error(answer.error);
+  return answer.value;
+}
+
 // Runs `work(n)` with n growing until one run takes at least `minMs`, then reports per unit.
 function measure(name, work, unit, scale = 1) {
   let n = 1;
@@ -39,23 +45,23 @@ function measure(name, work, unit, scale = 1) {
 
 measure(
   "tip5 permutation",
-  (n) => chain.benchPermutations(n),
+  (n) => valueOf(chain.benchPermutations(n)),
   "permutations/s",
 );
 measure(
   "hash-varlen 1000 elements",
-  (n) => chain.benchHashVarlen(1000, n),
+  (n) => valueOf(chain.benchHashVarlen(1000, n)),
   "bytes/s",
   8000,
 );
 measure(
   "cue+jam v1 raw-tx fixture",
-  (n) => chain.benchCueJam(rawTx, n),
+  (n) => valueOf(chain.benchCueJam(rawTx, n)),
   "bytes/s",
   2 * 1064,
 );
 measure(
   "txid of 100-spend tx",
-  (n) => chain.benchTransactionId(rawTx, 100, n),
+  (n) => valueOf(chain.benchTransactionId(rawTx, 100, n)),
   "ids/s",
 );

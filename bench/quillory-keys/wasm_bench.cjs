@@ -32,7 +32,7 @@ Promise.all([
   if (
     !core.is_valid_pkh(
       "9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt",
-    )
+    ).value
   ) {
     throw new Error("address check failed under WebAssembly");
   }

@@ -15,14 +15,14 @@ async function main() {
     ),
   });
   const password = "benchmark password";
-  const built = JSON.parse(vault.buildVault(password));
+  const built = JSON.parse(valueOf(vault.buildVault(password)));
   vault.freeVaultKey(built.vaultKey);
   const record = JSON.stringify(built.vault);
   const times = [];
   const cpuStart = process.cpuUsage();
   for (let i = 0; i < iterations; i++) {
     const start = process.hrtime.bigint();
-    const unlocked = JSON.parse(vault.unlockVault(password, record));
+    const unlocked = JSON.parse(valueOf(vault.unlockVault(password, record)));
     times.push(Number(process.hrtime.bigint() - start) / 1e6);
     vault.freeVaultKey(unlocked.vaultKey);
   }
@@ -40,6 +40,12 @@ async function main() {
     `wasm linear memory ${mib(vault.HEAP8.length)} MiB, ` +
       `peak process RSS ${mib(process.resourceUsage().maxRSS * 1024)} MiB`,
   );
+}
+
+// Every export answers {ok, value} or {ok: false, error}.
+function valueOf(answer) {
+  if (!answer.ok) throw new Error(answer.error);
+  return answer.value;
 }
 
 main().catch((error) => {

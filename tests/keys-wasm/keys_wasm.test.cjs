@@ -4,6 +4,7 @@ const test = require("node:test");
 const assert = require("node:assert");
 const fs = require("fs");
 const path = require("path");
+const { fails, value } = require("../wasm-common/envelope.cjs");
 
 const dist = path.join(__dirname, "..", "..", "build", "wasm-dist");
 const modulePath = path.join(dist, "quillory_core_wasm.node.cjs");
@@ -29,41 +30,45 @@ async function load() {
 
 test("keys module", async () => {
   const m = await load();
-  const wallet = JSON.parse(m.walletFromKey(phrase));
+  const wallet = JSON.parse(value(m.walletFromKey(phrase)));
   assert.strictEqual(
     wallet.publicKey,
     "9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt",
   );
   assert.strictEqual(wallet.seedphrase.length, 24);
-  assert.throws(
-    () => m.walletFromKey("abandon"),
+  fails(
+    m.walletFromKey("abandon"),
     /invalid seed phrase: mnemonic has an invalid word count: 1/,
   );
-  assert.strictEqual(m.is_valid_pkh(wallet.publicKey), true);
-  assert.strictEqual(m.is_valid_pkh("1" + wallet.publicKey), false);
+  assert.strictEqual(value(m.is_valid_pkh(wallet.publicKey)), true);
+  assert.strictEqual(value(m.is_valid_pkh("1" + wallet.publicKey)), false);
 
-  const sig = m.sig_file_to_hex(Buffer.from(helloSig, "hex"));
+  const sig = value(m.sig_file_to_hex(Buffer.from(helloSig, "hex")));
   const hello = new TextEncoder().encode("hello");
-  assert.strictEqual(m.verify_message(point, sig.chal, sig.sig, hello), true);
   assert.strictEqual(
-    m.verify_message(
-      point,
-      sig.chal,
-      sig.sig,
-      new TextEncoder().encode("hellO"),
+    value(m.verify_message(point, sig.chal, sig.sig, hello)),
+    true,
+  );
+  assert.strictEqual(
+    value(
+      m.verify_message(
+        point,
+        sig.chal,
+        sig.sig,
+        new TextEncoder().encode("hellO"),
+      ),
     ),
     false,
   );
 
-  const coil = m.zprv_to_coil(wallet.extendedPrivateKey);
-  const shares = m.shamir_split_coil(coil, 2, 3, new Uint8Array(64).fill(7));
+  const coil = value(m.zprv_to_coil(wallet.extendedPrivateKey));
+  const shares = value(
+    m.shamir_split_coil(coil, 2, 3, new Uint8Array(64).fill(7)),
+  );
   assert.deepStrictEqual(
-    Buffer.from(m.shamir_combine_shares([shares[2], shares[0]])),
+    Buffer.from(value(m.shamir_combine_shares([shares[2], shares[0]]))),
     Buffer.from(coil),
   );
-  assert.throws(
-    () => m.shamir_combine_shares([shares[0]]),
-    /combine failed: NotEnough/,
-  );
-  assert.strictEqual(JSON.parse(m.generateKey()).length, 24);
+  fails(m.shamir_combine_shares([shares[0]]), /combine failed: NotEnough/);
+  assert.strictEqual(JSON.parse(value(m.generateKey())).length, 24);
 });

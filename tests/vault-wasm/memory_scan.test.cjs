@@ -7,6 +7,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
+const { value } = require("../wasm-common/envelope.cjs");
 
 const dist = path.resolve(__dirname, "../../build/wasm-dist");
 
@@ -41,38 +42,42 @@ test("after create, unlock, signing and lock no secret is left in the module mem
   const password = new TextEncoder().encode("Quartz-meadow 9902 ?");
   const passwordText = Buffer.from(password).toString();
 
-  const built = JSON.parse(core.buildVault(password));
-  const words = JSON.parse(core.generateKey());
+  const built = JSON.parse(value(core.buildVault(password)));
+  const words = JSON.parse(value(core.generateKey()));
   const phrase = words.join(" ");
   const imported = JSON.parse(
-    core.importWallet(
-      JSON.stringify(built.vault),
-      built.vaultKey,
-      "Main",
-      phrase,
+    value(
+      core.importWallet(
+        JSON.stringify(built.vault),
+        built.vaultKey,
+        "Main",
+        phrase,
+      ),
     ),
   );
   const locked = JSON.parse(
-    core.lockVault(JSON.stringify(imported.vault), built.vaultKey),
+    value(core.lockVault(JSON.stringify(imported.vault), built.vaultKey)),
   );
   const record = JSON.stringify({ ...imported.vault, log: locked.log });
-  const unlocked = JSON.parse(core.unlockVault(password, record));
+  const unlocked = JSON.parse(value(core.unlockVault(password, record)));
   password.fill(0);
   const address = unlocked.wallets[0].publicKey;
   const signed = JSON.parse(
-    core.signKeyproofV1(
-      JSON.stringify(unlocked.vault),
-      unlocked.vaultKey,
-      "Main",
-      address,
-      "sign in",
+    value(
+      core.signKeyproofV1(
+        JSON.stringify(unlocked.vault),
+        unlocked.vaultKey,
+        "Main",
+        address,
+        "sign in",
+      ),
     ),
   );
   assert.equal(typeof signed.public_key, "string");
-  core.lockVault(JSON.stringify(unlocked.vault), unlocked.vaultKey);
+  value(core.lockVault(JSON.stringify(unlocked.vault), unlocked.vaultKey));
 
   // The key record, from a second instance whose memory is not the one searched.
-  const wallet = JSON.parse((await loadCore()).walletFromKey(phrase));
+  const wallet = JSON.parse(value((await loadCore()).walletFromKey(phrase)));
   const key = base58Bytes(wallet.privateKey);
   assert.equal(key.length, 32);
   const needles = {

@@ -9,6 +9,7 @@ const os = require("node:os");
 const path = require("node:path");
 const { spawnSync } = require("node:child_process");
 const keys = require("./keys.cjs");
+const { fails, value } = require("../wasm-common/envelope.cjs");
 
 const root = path.resolve(__dirname, "../..");
 const dist = path.join(root, "build/wasm-dist");
@@ -46,18 +47,16 @@ test("a record made natively unlocks in WebAssembly with its password only", () 
   assert.equal(made.status, 0, made.stderr);
   const record = fs.readFileSync(file, "utf8");
   for (const wrong of ["Native pass", "native pass ", "native pas"]) {
-    assert.throws(() => vault.unlockVault(wrong, record), {
-      message: "failed to unwrap VMK",
-    });
+    fails(vault.unlockVault(wrong, record), "failed to unwrap VMK");
   }
-  const unlocked = JSON.parse(vault.unlockVault("native pass", record));
+  const unlocked = JSON.parse(value(vault.unlockVault("native pass", record)));
   assert.deepEqual(unlocked.wallets, []);
   assert.deepEqual(operations(unlocked.vault), ["BUILD_VAULT", "UNLOCK"]);
-  vault.freeVaultKey(unlocked.vaultKey);
+  value(vault.freeVaultKey(unlocked.vaultKey));
 });
 
 test("a record made in WebAssembly unlocks natively", () => {
-  const built = JSON.parse(vault.buildVault("wasm pass"));
+  const built = JSON.parse(value(vault.buildVault("wasm pass")));
   assert.deepEqual(Object.keys(built.vault), [
     "kdf",
     "wrappedVmk",
@@ -79,24 +78,22 @@ test("a record made in WebAssembly unlocks natively", () => {
   assert.deepEqual(JSON.parse(right.stdout), { wallets: [] });
   const stored = JSON.parse(fs.readFileSync(file, "utf8"));
   assert.deepEqual(operations(stored), ["BUILD_VAULT", "UNLOCK"]);
-  vault.freeVaultKey(built.vaultKey);
+  value(vault.freeVaultKey(built.vaultKey));
 });
 
 test("handles count up, operations log themselves and a locked handle is gone", () => {
-  const built = JSON.parse(vault.buildVault("pw"));
+  const built = JSON.parse(value(vault.buildVault("pw")));
   const record = JSON.stringify(built.vault);
   const key = built.vaultKey;
   assert.ok(key >= 1);
-  const listed = JSON.parse(vault.getWallets(record, key));
+  const listed = JSON.parse(value(vault.getWallets(record, key)));
   assert.equal(listed.vaultKey, key);
   assert.deepEqual(operations(listed.vault), ["BUILD_VAULT", "GET_WALLETS"]);
   assert.equal(listed.vault.data, built.vault.data);
-  const checked = JSON.parse(vault.checkPassword("pw", record, key));
+  const checked = JSON.parse(value(vault.checkPassword("pw", record, key)));
   assert.equal(checked.matches, true);
-  assert.throws(() => vault.checkPassword("PW", record, key), {
-    message: "failed to unwrap VMK",
-  });
-  const locked = JSON.parse(vault.lockVault(record, key));
+  fails(vault.checkPassword("PW", record, key), "failed to unwrap VMK");
+  const locked = JSON.parse(value(vault.lockVault(record, key)));
   assert.deepEqual(
     locked.log.map((e) => e.operation),
     ["BUILD_VAULT", "LOCK"],
@@ -111,16 +108,16 @@ test("handles count up, operations log themselves and a locked handle is gone", 
     () => vault.freeVaultKey(key),
     () => vault.sealSecret(key, "ctx", "v"),
   ]) {
-    assert.throws(call, { message: "vmk slot not found" });
+    fails(call(), "vmk slot not found");
   }
-  const again = JSON.parse(vault.unlockVault("pw", record));
+  const again = JSON.parse(value(vault.unlockVault("pw", record)));
   assert.ok(again.vaultKey > key);
-  vault.freeVaultKey(again.vaultKey);
+  value(vault.freeVaultKey(again.vaultKey));
 });
 
 test("damaged records fail with their messages", () => {
-  const built = JSON.parse(vault.buildVault("pw"));
-  vault.freeVaultKey(built.vaultKey);
+  const built = JSON.parse(value(vault.buildVault("pw")));
+  value(vault.freeVaultKey(built.vaultKey));
   const damage = (edit) => {
     const copy = structuredClone(built.vault);
     edit(copy);
@@ -163,30 +160,38 @@ test("damaged records fail with their messages", () => {
     ],
   ];
   for (const [edit, message] of cases) {
-    assert.throws(() => vault.unlockVault("pw", damage(edit)), { message });
+    fails(vault.unlockVault("pw", damage(edit)), message);
   }
 });
 
 test("sealed secrets open only with their context and their vault", () => {
-  const a = JSON.parse(vault.buildVault("pw"));
-  const envelope = vault.sealSecret(a.vaultKey, "rpc:main", "api key");
-  assert.equal(vault.openSecret(a.vaultKey, "rpc:main", envelope), "api key");
-  assert.throws(() => vault.openSecret(a.vaultKey, "rpc:other", envelope), {
-    message: "Secret authentication failed",
-  });
-  assert.throws(() => vault.openSecret(a.vaultKey, "rpc:main", "AAAA"), {
-    message: "Invalid secret envelope",
-  });
-  vault.lockVault(JSON.stringify(a.vault), a.vaultKey);
-  const reopened = JSON.parse(vault.unlockVault("pw", JSON.stringify(a.vault)));
+  const a = JSON.parse(value(vault.buildVault("pw")));
+  const envelope = value(vault.sealSecret(a.vaultKey, "rpc:main", "api key"));
   assert.equal(
-    vault.openSecret(reopened.vaultKey, "rpc:main", envelope),
+    value(vault.openSecret(a.vaultKey, "rpc:main", envelope)),
     "api key",
   );
-  const b = JSON.parse(vault.buildVault("pw"));
-  assert.throws(() => vault.openSecret(b.vaultKey, "rpc:main", envelope), {
-    message: "Secret authentication failed",
-  });
+  fails(
+    vault.openSecret(a.vaultKey, "rpc:other", envelope),
+    "Secret authentication failed",
+  );
+  fails(
+    vault.openSecret(a.vaultKey, "rpc:main", "AAAA"),
+    "Invalid secret envelope",
+  );
+  value(vault.lockVault(JSON.stringify(a.vault), a.vaultKey));
+  const reopened = JSON.parse(
+    value(vault.unlockVault("pw", JSON.stringify(a.vault))),
+  );
+  assert.equal(
+    value(vault.openSecret(reopened.vaultKey, "rpc:main", envelope)),
+    "api key",
+  );
+  const b = JSON.parse(value(vault.buildVault("pw")));
+  fails(
+    vault.openSecret(b.vaultKey, "rpc:main", envelope),
+    "Secret authentication failed",
+  );
 });
 
 test("wallets imported on either side read the same on the other", () => {
@@ -195,7 +200,7 @@ test("wallets imported on either side read the same on the other", () => {
   const native = runCli(["import", file, "a"], `pw\n${keys.phraseA}\n`);
   assert.equal(native.status, 0, native.stderr);
   const unlocked = JSON.parse(
-    vault.unlockVault("pw", fs.readFileSync(file, "utf8")),
+    value(vault.unlockVault("pw", fs.readFileSync(file, "utf8"))),
   );
   assert.deepEqual(
     unlocked.wallets.map((w) => [w.nickname, w.publicKey]),
@@ -203,47 +208,54 @@ test("wallets imported on either side read the same on the other", () => {
   );
   const record = JSON.stringify(unlocked.vault);
   const key = unlocked.vaultKey;
-  assert.throws(() => vault.importWallet(record, key, "b", keys.zprvA), {
-    message: "wallet a already uses that private key",
-  });
-  const added = JSON.parse(vault.importWallet(record, key, "b", keys.phraseB));
+  fails(
+    vault.importWallet(record, key, "b", keys.zprvA),
+    "wallet a already uses that private key",
+  );
+  const added = JSON.parse(
+    value(vault.importWallet(record, key, "b", keys.phraseB)),
+  );
   assert.equal(added.wallet.publicKey, keys.addressB);
-  assert.throws(
-    () => vault.renameWallet(JSON.stringify(added.vault), key, "a", "b"),
-    { message: "nickname already exists" },
+  fails(
+    vault.renameWallet(JSON.stringify(added.vault), key, "a", "b"),
+    "nickname already exists",
   );
   assert.equal(
-    JSON.parse(vault.renameWallet(JSON.stringify(added.vault), key, "a", "a"))
-      .wallet.nickname,
+    JSON.parse(
+      value(vault.renameWallet(JSON.stringify(added.vault), key, "a", "a")),
+    ).wallet.nickname,
     "a",
   );
   fs.writeFileSync(file, JSON.stringify(added.vault));
-  vault.freeVaultKey(key);
+  value(vault.freeVaultKey(key));
   const exported = runCli(["export", file, "b"], "pw\n");
   assert.equal(exported.status, 0, exported.stderr);
   assert.equal(JSON.parse(exported.stdout).seedphrase.join(" "), keys.phraseB);
 });
 
 test("new phrases have 24 words and keys check to their address", () => {
-  const words = JSON.parse(vault.generateKey());
+  const words = JSON.parse(value(vault.generateKey()));
   assert.equal(words.length, 24);
-  assert.notDeepEqual(JSON.parse(vault.generateKey()), words);
+  assert.notDeepEqual(JSON.parse(value(vault.generateKey())), words);
   assert.match(
-    vault.validateWalletKey(words.join(" ")),
+    value(vault.validateWalletKey(words.join(" "))),
     /^[1-9A-HJ-NP-Za-km-z]{40,55}$/,
   );
-  assert.equal(vault.validateWalletKey(`  ${keys.phraseA}\n`), keys.addressA);
-  assert.equal(vault.validateWalletKey(keys.zprvA), keys.addressA);
-  assert.throws(
-    () => vault.validateWalletKey("abandon ".repeat(11) + "about"),
-    { message: "expected 24 mnemonic words, received 12" },
+  assert.equal(
+    value(vault.validateWalletKey(`  ${keys.phraseA}\n`)),
+    keys.addressA,
+  );
+  assert.equal(value(vault.validateWalletKey(keys.zprvA)), keys.addressA);
+  fails(
+    vault.validateWalletKey("abandon ".repeat(11) + "about"),
+    "expected 24 mnemonic words, received 12",
   );
 });
 
 test("two vaults with one password share no random field", () => {
   const [a, b] = [
-    JSON.parse(vault.buildVault("same")),
-    JSON.parse(vault.buildVault("same")),
+    JSON.parse(value(vault.buildVault("same"))),
+    JSON.parse(value(vault.buildVault("same"))),
   ];
   assert.notEqual(a.vault.kdf.salt, b.vault.kdf.salt);
   for (const field of ["nonce", "ct", "tag"]) {
@@ -251,72 +263,82 @@ test("two vaults with one password share no random field", () => {
   }
   assert.notEqual(a.vault.data.slice(0, 16), b.vault.data.slice(0, 16));
   // Different master keys: an envelope of one vault does not open in the other.
-  const envelope = vault.sealSecret(a.vaultKey, "ctx", "v");
-  assert.throws(() => vault.openSecret(b.vaultKey, "ctx", envelope), {
-    message: "Secret authentication failed",
-  });
-  vault.freeVaultKey(a.vaultKey);
-  vault.freeVaultKey(b.vaultKey);
+  const envelope = value(vault.sealSecret(a.vaultKey, "ctx", "v"));
+  fails(
+    vault.openSecret(b.vaultKey, "ctx", envelope),
+    "Secret authentication failed",
+  );
+  value(vault.freeVaultKey(a.vaultKey));
+  value(vault.freeVaultKey(b.vaultKey));
 });
 
 test("secret arguments may come as bytes, which the caller then wipes", () => {
   const password = new TextEncoder().encode("byte pass");
-  const built = JSON.parse(vault.buildVault(password));
+  const built = JSON.parse(value(vault.buildVault(password)));
   password.fill(0);
   const record = JSON.stringify(built.vault);
-  assert.throws(
-    () => vault.checkPassword(new Uint8Array(9), record, built.vaultKey),
-    { message: "failed to unwrap VMK" },
+  fails(
+    vault.checkPassword(new Uint8Array(9), record, built.vaultKey),
+    "failed to unwrap VMK",
   );
   assert.equal(
-    JSON.parse(vault.checkPassword("byte pass", record, built.vaultKey))
+    JSON.parse(value(vault.checkPassword("byte pass", record, built.vaultKey)))
       .matches,
     true,
   );
   const added = JSON.parse(
-    vault.importWallet(
-      record,
-      built.vaultKey,
-      "a",
-      new TextEncoder().encode(keys.phraseA),
+    value(
+      vault.importWallet(
+        record,
+        built.vaultKey,
+        "a",
+        new TextEncoder().encode(keys.phraseA),
+      ),
     ),
   );
   assert.equal(added.wallet.publicKey, keys.addressA);
-  vault.freeVaultKey(built.vaultKey);
+  value(vault.freeVaultKey(built.vaultKey));
 });
 
 test("the Keyproof login is signed inside the core by nickname, with the vault unlocked", () => {
-  const built = JSON.parse(vault.buildVault("pw"));
+  const built = JSON.parse(value(vault.buildVault("pw")));
   const key = built.vaultKey;
   const record = JSON.stringify(
     JSON.parse(
-      vault.importWallet(JSON.stringify(built.vault), key, "a", keys.phraseA),
+      value(
+        vault.importWallet(JSON.stringify(built.vault), key, "a", keys.phraseA),
+      ),
     ).vault,
   );
   const message =
     "Kestrelite Keyproof authentication\nAddress: " + keys.addressA;
   const answer = JSON.parse(
-    vault.signKeyproofV1(record, key, "a", keys.addressA, message),
+    value(vault.signKeyproofV1(record, key, "a", keys.addressA, message)),
   );
   assert.deepEqual(Object.keys(answer), ["signature", "public_key"]);
   const { chal, sig } = answer.signature;
   const bytes = new TextEncoder().encode(message);
-  assert.equal(vault.verify_message(answer.public_key, chal, sig, bytes), true);
   assert.equal(
-    vault.verify_message(answer.public_key, chal, sig, bytes.subarray(1)),
+    value(vault.verify_message(answer.public_key, chal, sig, bytes)),
+    true,
+  );
+  assert.equal(
+    value(
+      vault.verify_message(answer.public_key, chal, sig, bytes.subarray(1)),
+    ),
     false,
   );
-  assert.throws(
-    () => vault.signKeyproofV1(record, key, "a", keys.addressB, message),
-    { message: "Signing address mismatch" },
+  fails(
+    vault.signKeyproofV1(record, key, "a", keys.addressB, message),
+    "Signing address mismatch",
   );
-  assert.throws(
-    () => vault.signKeyproofV1(record, key, "b", keys.addressA, message),
-    { message: "wallet not found" },
+  fails(
+    vault.signKeyproofV1(record, key, "b", keys.addressA, message),
+    "wallet not found",
   );
-  vault.lockVault(record, key);
-  assert.throws(
-    () => vault.signKeyproofV1(record, key, "a", keys.addressA, message),
-    { message: "vmk slot not found" },
+  value(vault.lockVault(record, key));
+  fails(
+    vault.signKeyproofV1(record, key, "a", keys.addressA, message),
+    "vmk slot not found",
   );
 });

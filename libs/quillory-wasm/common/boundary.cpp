@@ -65,7 +65,8 @@ std::pair<val, bool> secret_bytes_of(const val& value) {
     return {val::global("TextEncoder").new_().call<val>("encode", value), true};
   }
   if (!value.instanceof (val::global("Uint8Array"))) {
-    // A caller's mistake (never the interface's), thrown at once rather than read as empty.
+    // A caller's mistake (never the interface's), thrown at once rather than read as empty;
+    // the module's face (core/api.js) answers it as a failure envelope.
     val::global("TypeError").new_(val("a secret must be a string or a Uint8Array")).throw_();
   }
   return {value, false};

@@ -2,10 +2,12 @@
 
 // The JavaScript boundary of the secret core, shared by its bindings.
 //
-// One failure convention: a raw export (`raw…`) returns its value, or an Error object that
-// carries the core's message. The module's JavaScript face (core/api.js) throws that Error only
-// after the call has returned, so every C++ object of the call has been destroyed and its
-// secrets wiped; an exception thrown through C++ frames would skip their destructors.
+// One failure envelope for every export of every module: a JavaScript object
+// {ok: true, value} or {ok: false, error: message}, the interface's `Result` as it stands. No
+// export throws. The secret core's raw exports (`raw_…`) build the envelope here; its JavaScript
+// face (core/api.js) hands it on after the call has returned, so every C++ object of the call
+// has been destroyed and its secrets wiped, and turns a mistake the bindings' own argument
+// conversion throws into the same failure envelope.
 //
 // Secrets cross once and only from zeroing storage: secret arguments arrive as bytes copied
 // straight into wiping buffers, and secret results leave as JavaScript values built directly
@@ -26,7 +28,19 @@ namespace quillory::wasm {
 
 using emscripten::val;
 
-inline val failure(const std::string& message) { return val::global("Error").new_(message); }
+inline val success(const val& value) {
+  val out = val::object();
+  out.set("ok", true);
+  out.set("value", value);
+  return out;
+}
+
+inline val failure(const std::string& message) {
+  val out = val::object();
+  out.set("ok", false);
+  out.set("error", message);
+  return out;
+}
 
 // A view of module memory as a Uint8Array; valid only until the memory grows or is freed.
 inline val memory_view(const std::uint8_t* data, std::size_t size) {
@@ -57,7 +71,13 @@ SecretBytes secret_bytes_arg(const val& value);
 template <class T, class ToValue>
 val answer(const Result<T>& result, ToValue&& to_value) {
   if (!result.ok()) return failure(result.message());
-  return to_value(*result);
+  return success(to_value(*result));
+}
+
+// A public value as it is.
+template <class T>
+val plain(const Result<T>& result) {
+  return answer(result, [](const T& value) { return val(value); });
 }
 
 }  // namespace quillory::wasm

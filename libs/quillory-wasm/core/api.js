@@ -1,20 +1,26 @@
 // The secret core's JavaScript face, added to the module object. Every export is a raw function
-// (`raw_name`) that returns its value or an Error object; `name` calls it, zeroes the stack the
-// call used if it saw a secret, and throws the Error only then, when every C++ object of the
-// call is gone.
+// (`raw_name`) that answers the boundary's one envelope, {ok: true, value} or {ok: false, error}
+// (common/boundary.hpp); `name` calls it and zeroes the stack the call used if it saw a secret.
+// No export throws: an argument the bindings refuse before the C++ code runs (a wrong type) is
+// answered as a failure envelope too.
 // Vault payloads are JSON texts as the core writes them (the record's field order is part of
 // its format, so callers store the text's `vault` value as parsed).
 (function (module) {
   function exposed(raw, wipeStack) {
     return function () {
-      var result;
+      // A throw out of the C++ code skips its stack pointer's restore; put it back.
+      var top = typeof stackSave === "function" ? stackSave() : null;
       try {
-        result = module[raw].apply(null, arguments);
+        return module[raw].apply(null, arguments);
+      } catch (error) {
+        if (top !== null) stackRestore(top);
+        return {
+          ok: false,
+          error: error instanceof Error ? error.message : String(error),
+        };
       } finally {
         if (wipeStack) module.wipeFreeStack();
       }
-      if (result instanceof Error) throw result;
-      return result;
     };
   }
   // Calls that see a secret (an argument, a result, or a key decrypted on the way). Zeroing the
@@ -45,7 +51,6 @@
   ];
   var open = [
     "cheetah_pkh_b58",
-    "cheetahPkhB58",
     "cheetah_point_b58",
     "master_pubkey_to_zpub",
     "build_master_pubkey_export",

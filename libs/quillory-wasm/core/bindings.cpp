@@ -6,7 +6,9 @@
 #include "quillory/version.hpp"
 
 namespace {
-quillory::wasm::val raw_core_version() { return quillory::wasm::val(quillory::version()); }
+quillory::wasm::val raw_core_version() {
+  return quillory::wasm::success(quillory::wasm::val(quillory::version()));
+}
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quillory_core) { emscripten::function("raw_coreVersion", &raw_core_version); }

@@ -24,19 +24,15 @@ using quillory::wasm::answer;
 using quillory::wasm::bytes_of;
 using quillory::wasm::bytes_value;
 using quillory::wasm::failure;
+using quillory::wasm::plain;
 using quillory::wasm::secret_bytes_arg;
 using quillory::wasm::secret_text_arg;
+using quillory::wasm::success;
 using quillory::wasm::text_value;
 using quillory::wasm::val;
 
 std::vector<std::string> strings_of(const val& array) {
   return emscripten::vecFromJSArray<std::string>(array);
-}
-
-// Answers a public value as it is.
-template <class T>
-val plain(const Result<T>& result) {
-  return answer(result, [](const T& value) { return val(value); });
 }
 
 // Answers secret bytes from the wiping buffer that holds them.
@@ -48,7 +44,7 @@ val secret_bytes(const Result<SecretBytes>& result) {
 val raw_wallet_from_key(const val& text) {
   auto wallet = keys::Wallet::from_key(secret_text_arg(text).str());
   if (!wallet.ok()) return failure(wallet.message());
-  return text_value(wallet->to_json().str());
+  return success(text_value(wallet->to_json().str()));
 }
 
 val raw_extended_key_info(const val& text) {
@@ -72,7 +68,7 @@ val raw_zprv_to_coil(const val& text) {
 val raw_parse_wallet_keyfile(const val& bytes) {
   auto summary = keys::parse_wallet_keyfile(secret_bytes_arg(bytes).view());
   if (!summary.ok()) return failure(summary.message());
-  return text_value(summary->to_json().str());
+  return success(text_value(summary->to_json().str()));
 }
 
 val raw_cheetah_pkh_b58(const val& x, const val& y) {
@@ -93,7 +89,7 @@ val raw_build_master_pubkey_export(const val& x, const val& y, const val& chain_
       [](const std::vector<std::uint8_t>& bytes) { return bytes_value(bytes); });
 }
 
-val raw_is_valid_pkh(const std::string& text) { return val(cheetah::is_valid_pkh(text)); }
+val raw_is_valid_pkh(const std::string& text) { return success(val(cheetah::is_valid_pkh(text))); }
 
 val raw_sig_file_to_hex(const val& bytes) {
   return answer(keys::sig_file_to_hex(bytes_of(bytes)), [](const keys::SignatureHex& hex) {
@@ -136,7 +132,6 @@ EMSCRIPTEN_BINDINGS(quillory_keys) {
   emscripten::function("raw_zprv_to_coil", &raw_zprv_to_coil);
   emscripten::function("raw_parse_wallet_keyfile", &raw_parse_wallet_keyfile);
   emscripten::function("raw_cheetah_pkh_b58", &raw_cheetah_pkh_b58);
-  emscripten::function("raw_cheetahPkhB58", &raw_cheetah_pkh_b58);
   emscripten::function("raw_cheetah_point_b58", &raw_cheetah_point_b58);
   emscripten::function("raw_master_pubkey_to_zpub", &raw_master_pubkey_to_zpub);
   emscripten::function("raw_build_master_pubkey_export", &raw_build_master_pubkey_export);

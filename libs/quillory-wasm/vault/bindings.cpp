@@ -23,6 +23,7 @@ using namespace quillory;
 using namespace quillory::vault;
 using quillory::wasm::failure;
 using quillory::wasm::secret_text_arg;
+using quillory::wasm::success;
 using quillory::wasm::text_value;
 using quillory::wasm::val;
 
@@ -93,7 +94,7 @@ val raw_delete_wallet(const std::string& record, VaultKey key, const std::string
 
 val raw_free_vault_key(VaultKey key) {
   const auto freed = free_vault_key(key);
-  return freed ? val::undefined() : failure(freed.message());
+  return freed ? success(val::undefined()) : failure(freed.message());
 }
 
 // The login signature of the wallet `nickname`: {"signature": {chal, sig}, "public_key"}.
@@ -107,12 +108,12 @@ val raw_sign_keyproof_v1(const std::string& record, VaultKey key, const std::str
 
 val raw_seal_secret(VaultKey key, const std::string& context, const val& value) {
   auto envelope = seal_secret(key, context, secret_text_arg(value));
-  return envelope ? val(*envelope) : failure(envelope.message());
+  return envelope ? success(val(*envelope)) : failure(envelope.message());
 }
 
 val raw_open_secret(VaultKey key, const std::string& context, const std::string& envelope) {
   auto value = open_secret(key, context, envelope);
-  return value ? text_value(value->str()) : failure(value.message());
+  return value ? success(text_value(value->str())) : failure(value.message());
 }
 
 // The 24 words of a new recovery phrase, as a JSON list: shown once, on the phrase screen.
@@ -126,13 +127,13 @@ val raw_generate_key() {
     words.push_back(to_text(std::string_view(sentence).substr(start, end - start)));
     start = end + 1;
   }
-  return json_value(words);
+  return success(json_value(words));
 }
 
 // The address a key text (phrase or zprv) would have.
 val raw_validate_wallet_key(const val& key_text) {
   auto address = keys::validate_wallet_key(secret_text_arg(key_text).str());
-  return address ? val(*address) : failure(address.message());
+  return address ? success(val(*address)) : failure(address.message());
 }
 
 }  // namespace

@@ -7,9 +7,9 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, expect, test, vi } from "vitest";
-import { createVaultEngine, type VaultEngine } from "../../vault/engine";
-import { MemoryWalletFile } from "../../vault/testing/memory-storage";
-import { loadNodeCore } from "../../vault/testing/node-modules";
+import { createVaultEngine, type VaultEngine } from "../vault/engine";
+import { MemoryWalletFile } from "../vault/testing/memory-storage";
+import { loadNodeCore } from "../vault/testing/node-modules";
 import { createChainAccess } from "./access";
 import type { Fetcher } from "./fetcher";
 import { networkConfig, type NetworkConfig } from "./network";
@@ -114,12 +114,13 @@ beforeAll(async () => {
     loadCore: loadNodeCore,
     coreLocation: "test",
   });
-  for (const [type, fields] of [
-    ["vault:newVault", { password: "Correct horse 7" }],
-    ["vault:importWallet", { nickname: "main", key: PHRASE }],
+  for (const message of [
+    { type: "vault:newVault", password: "Correct horse 7" },
+    { type: "vault:importWallet", nickname: "main", key: PHRASE },
   ] as const) {
-    const reply = await engine.handleVaultMessage({ type, ...fields });
-    expect(reply.error).toBeUndefined();
+    expect(await engine.handleVaultMessage(message)).toMatchObject({
+      success: true,
+    });
   }
 });
 

@@ -1,13 +1,10 @@
 // The vault messages the sign-in needs. The key that signs never leaves the vault's core; the
 // sealed credential is bound to its sign-in context.
-import type { VaultMessage, VaultReply } from "../../vault/types";
+import { isKeyproofAnswer, type KeyproofAnswer } from "../vault/shapes";
+import type { VaultRequest, VaultSend } from "../vault/types";
 
-export type VaultSend = (message: VaultMessage) => Promise<VaultReply>;
-
-export interface KeyproofSignature {
-  signature: unknown;
-  public_key: string;
-}
+export type { VaultSend };
+export type KeyproofSignature = KeyproofAnswer;
 
 export interface ChainVault {
   isUnlocked(): Promise<boolean>;
@@ -20,12 +17,8 @@ export interface ChainVault {
   open(context: string, envelope: string): Promise<string>;
 }
 
-async function ask(
-  send: VaultSend,
-  type: string,
-  fields: Record<string, unknown> = {},
-): Promise<unknown> {
-  const reply = await send({ type, ...fields });
+async function ask(send: VaultSend, message: VaultRequest): Promise<unknown> {
+  const reply = await send(message);
   if (!reply?.success)
     throw new Error(reply?.error || "Vault operation failed");
   return reply.data;
@@ -39,28 +32,28 @@ function textAnswer(value: unknown): string {
 export function chainVault(send: VaultSend): ChainVault {
   return {
     async isUnlocked() {
-      const status = (await ask(send, "vault:status")) as
+      const status = (await ask(send, { type: "vault:status" })) as
         { unlocked?: unknown } | undefined;
       return status?.unlocked === true;
     },
     async signKeyproofV1(nickname, address, message) {
-      const answer = (await ask(send, "vault:signKeyproofV1", {
+      const answer = await ask(send, {
+        type: "vault:signKeyproofV1",
         nickname,
         address,
         message,
-      })) as Partial<KeyproofSignature> | undefined;
-      if (typeof answer?.public_key !== "string" || answer.signature == null)
-        throw new Error("Vault operation failed");
+      });
+      if (!isKeyproofAnswer(answer)) throw new Error("Vault operation failed");
       return { signature: answer.signature, public_key: answer.public_key };
     },
     async seal(context, value) {
       return textAnswer(
-        await ask(send, "vault:sealSecret", { context, value }),
+        await ask(send, { type: "vault:sealSecret", context, value }),
       );
     },
     async open(context, envelope) {
       return textAnswer(
-        await ask(send, "vault:openSecret", { context, envelope }),
+        await ask(send, { type: "vault:openSecret", context, envelope }),
       );
     },
   };

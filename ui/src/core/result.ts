@@ -20,3 +20,16 @@ export function unwrap<T, E>(result: Result<T, E>): T {
   if (result.ok) return result.value;
   throw new Error(String(result.error));
 }
+
+/** Runs the next fallible step on a value; a failure passes through untouched. */
+export function andThen<T, U, E>(
+  result: Result<T, E>,
+  next: (value: T) => Result<U, E>,
+): Result<U, E> {
+  return result.ok ? next(result.value) : result;
+}
+
+/** The failure's message of anything a lower layer threw. */
+export function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}

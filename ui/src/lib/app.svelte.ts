@@ -6,7 +6,7 @@ import { startInactivityLock } from "./inactivity";
 import { clearPendingWallet, getPendingWallet } from "./pendingKey";
 import { ONBOARDING_ROUTES, router, type Route } from "./router.svelte";
 import { settings } from "./settings.svelte";
-import { errorText } from "./vault";
+import { err, ok, unwrap, type Result } from "../core/result";
 import { isKeyless } from "./wallet";
 import { walletState } from "./walletState.svelte";
 import {
@@ -58,7 +58,8 @@ class AppController {
   }
 
   async #routeFromVault(): Promise<void> {
-    const status = await getVaultStatus();
+    // Start-up cannot go on without the vault's status: its failure is the page's failure.
+    const status = unwrap(await getVaultStatus());
     this.vaultExists = status.exists;
     const route = router.currentRoute;
     // "welcome" is where every start begins, so it never keeps the user from the lock screen.
@@ -69,10 +70,9 @@ class AppController {
       return;
     }
     if (status.exists) {
-      const listed = await getWalletsFromVault();
-      if (!listed.success) throw new Error(listed.error);
-      if (listed.wallets.length > 0) {
-        await walletState.mergeVault(listed.wallets);
+      const wallets = unwrap(await getWalletsFromVault());
+      if (wallets.length > 0) {
+        await walletState.mergeVault(wallets);
         if (route === "welcome" || route === "lock-screen")
           router.navigate("dashboard");
       } else if (!stays) router.navigate("welcome");
@@ -115,11 +115,13 @@ class AppController {
   }
 
   async #inactivityCheck(): Promise<void> {
-    const status = await getVaultStatus();
+    const reply = await getVaultStatus();
+    if (!reply.ok) throw new Error(reply.error);
+    const status = reply.value;
     if (!status.exists) return;
     if (router.currentRoute === "hardware-wallet") return;
     if (!walletState.checkAutoLock(settings.value.autoLockTimeout)) return;
-    if (status.unlocked && !(await lockVaultSession())) {
+    if (status.unlocked && !(await lockVaultSession()).ok) {
       // The keys are still open: say so, and stay unlocked so that the next tick tries again.
       walletState.unlock();
       this.notice = LOCK_FAILED;
@@ -137,7 +139,7 @@ class AppController {
 
   /** The lock button and its shortcut. Answers the failure text, or null. */
   async lockNow(): Promise<string | null> {
-    if (!(await lockVaultSession())) return LOCK_FAILED;
+    if (!(await lockVaultSession()).ok) return LOCK_FAILED;
     this.enterLockScreen();
     return null;
   }
@@ -147,9 +149,9 @@ class AppController {
     if (!password) return "Password is required";
     try {
       const result = await unlockVaultWithPassword(password);
-      if (!result.success) return "Incorrect password";
+      if (!result.ok) return "Incorrect password";
       this.vaultExists = true;
-      await walletState.mergeVault(result.wallets);
+      await walletState.mergeVault(result.value);
       walletState.updateLastActivity();
       // An empty vault has nothing to show: the welcome screen creates or imports a wallet.
       if (walletState.wallets.length === 0) router.navigate("welcome");
@@ -162,20 +164,20 @@ class AppController {
     }
   }
 
-  /** Moves the parked key into the unlocked vault and makes it the active wallet. */
-  async savePendingKey(): Promise<void> {
+  /**
+   * Moves the parked key into the unlocked vault and makes it the active wallet. A failure of
+   * the wallet file's write still arrives as a thrown error from the host's layer.
+   */
+  async savePendingKey(): Promise<Result<void>> {
     const pending = getPendingWallet();
-    if (!pending) throw new Error(NOTHING_SAVED);
+    if (!pending) return err(NOTHING_SAVED);
     const checked = await validateKey(pending.key);
-    if (!checked.success) throw new Error(checked.error);
-    if (pending.address && checked.data !== pending.address)
-      throw new Error("Wallet address verification failed.");
+    if (!checked.ok) return checked;
+    if (pending.address && checked.value !== pending.address)
+      return err("Wallet address verification failed.");
     const saved = await importWalletToVault(pending.name, pending.key);
-    if (!saved.success || !saved.wallet)
-      throw new Error(
-        "Failed to save wallet to vault: " + (saved.error ?? "no wallet"),
-      );
-    const wallet = saved.wallet;
+    if (!saved.ok) return err("Failed to save wallet to vault: " + saved.error);
+    const wallet = saved.value;
     const first = wallet.addresses[0];
     const kept = walletState.wallets.filter(
       (w) =>
@@ -189,6 +191,7 @@ class AppController {
     this.vaultExists = true;
     await walletState.saveToStorage();
     clearPendingWallet();
+    return ok(undefined);
   }
 
   /** Starts creating, importing or watching a wallet; `additional` when started inside the app. */
@@ -222,5 +225,4 @@ class AppController {
   }
 }
 
-export { errorText };
 export const app = new AppController();

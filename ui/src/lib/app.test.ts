@@ -15,6 +15,7 @@ import {
 import { summaryToWallet, type Wallet } from "./wallet";
 import { deleteWallet, renameWallet } from "./walletActions";
 import { walletState } from "./walletState.svelte";
+import { err } from "../core/result";
 
 const PASSWORD = "abcdefgh";
 let vault: ScriptedVault;
@@ -154,7 +155,7 @@ describe("locking", () => {
 
 describe("saving a new key", () => {
   test("with no key left to save it fails instead of reporting success", async () => {
-    await expect(app.savePendingKey()).rejects.toThrow(NOTHING_SAVED);
+    expect(await app.savePendingKey()).toEqual(err(NOTHING_SAVED));
   });
 
   test("the vault's reason for refusing reaches the caller", async () => {
@@ -166,8 +167,10 @@ describe("saving a new key", () => {
       address: "",
       name: "Again",
     });
-    await expect(app.savePendingKey()).rejects.toThrow(
-      "wallet Main already uses that private key",
+    expect(await app.savePendingKey()).toEqual(
+      err(
+        "Failed to save wallet to vault: wallet Main already uses that private key",
+      ),
     );
   });
 });

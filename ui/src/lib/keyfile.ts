@@ -1,20 +1,16 @@
 // Reading Nockchain's keys.export files: the key core's WebAssembly reader returns the summary,
 // of which onboarding needs only the recovery phrases.
+import { andThen, err, ok, type Result } from "../core/result";
 import { loadCore } from "../wasm/core";
-
-interface KeyfileSummary {
-  seedphrases: unknown[];
-}
 
 export async function parseWalletKeyfile(
   bytes: Uint8Array,
-): Promise<unknown[]> {
+): Promise<Result<unknown[]>> {
   const keys = await loadCore();
-  const summary = JSON.parse(
-    keys.parse_wallet_keyfile(bytes),
-  ) as KeyfileSummary;
-  if (!Array.isArray(summary.seedphrases)) {
-    throw new Error("Invalid parse_wallet_keyfile response from WASM");
-  }
-  return summary.seedphrases;
+  return andThen(keys.parse_wallet_keyfile(bytes), (text) => {
+    const summary = JSON.parse(text) as { seedphrases?: unknown };
+    return Array.isArray(summary.seedphrases)
+      ? ok(summary.seedphrases)
+      : err("Invalid parse_wallet_keyfile response from WASM");
+  });
 }

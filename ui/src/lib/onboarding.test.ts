@@ -7,6 +7,7 @@ import {
   readKeyfile,
   typedKeyError,
 } from "./onboarding";
+import { err, ok, type Result } from "../core/result";
 
 describe("password strength", () => {
   test.each([
@@ -59,33 +60,45 @@ test.each([
 
 describe("key files", () => {
   const phrase = "w ".repeat(24).trim();
-  const address = async (p: string) => `addr-of-${p.length}`;
+  const address = async (p: string) => ok(`addr-of-${p.length}`);
 
   test("the same phrase twice is offered once; white space collapses; the bytes are wiped", async () => {
     const bytes = new Uint8Array([1, 2, 3]);
     const choices = await readKeyfile(
       bytes,
-      async () => [phrase, ` ${phrase.replaceAll(" ", "\n  ")} `],
+      async () => ok([phrase, ` ${phrase.replaceAll(" ", "\n  ")} `]),
       address,
     );
-    expect(choices).toEqual([{ phrase, address: `addr-of-${phrase.length}` }]);
+    expect(choices).toEqual(
+      ok([{ phrase, address: `addr-of-${phrase.length}` }]),
+    );
     expect([...bytes]).toEqual([0, 0, 0]);
   });
 
   test.each([
-    [new Uint8Array(0), async () => [phrase], KEYFILE_MESSAGES.size],
-    [new Uint8Array(1_048_577), async () => [phrase], KEYFILE_MESSAGES.size],
+    [new Uint8Array(0), async () => ok([phrase]), KEYFILE_MESSAGES.size],
+    [
+      new Uint8Array(1_048_577),
+      async () => ok([phrase]),
+      KEYFILE_MESSAGES.size,
+    ],
     [
       new Uint8Array(4),
-      () => Promise.reject(new Error("bad jam")),
+      async () => err("bad jam"),
       KEYFILE_MESSAGES.unreadable,
     ],
-    [new Uint8Array(4), async () => [], KEYFILE_MESSAGES.none],
-    [new Uint8Array(4), async () => [7], KEYFILE_MESSAGES.notText],
-    [new Uint8Array(4), async () => ["a b c"], KEYFILE_MESSAGES.wordCount],
+    [new Uint8Array(4), async () => ok([]), KEYFILE_MESSAGES.none],
+    [new Uint8Array(4), async () => ok([7]), KEYFILE_MESSAGES.notText],
+    [new Uint8Array(4), async () => ok(["a b c"]), KEYFILE_MESSAGES.wordCount],
   ])("refuses with its message (%#)", async (bytes, parse, message) => {
     bytes.fill(9);
-    await expect(readKeyfile(bytes, parse, address)).rejects.toThrow(message);
+    expect(
+      await readKeyfile(
+        bytes,
+        parse as () => Promise<Result<unknown[]>>,
+        address,
+      ),
+    ).toEqual(err(message));
     expect(bytes.every((b) => b === 0)).toBe(true);
   });
 });

@@ -1,5 +1,6 @@
 // Rules of the onboarding screens that need no screen: password strength, the phrase check and
 // the checks on typed recovery material.
+import { err, ok, type Result } from "../core/result";
 
 export interface Strength {
   score: number;
@@ -116,31 +117,30 @@ export interface KeyfileChoice {
  */
 export async function readKeyfile(
   bytes: Uint8Array,
-  parse: (bytes: Uint8Array) => Promise<unknown[]>,
-  addressOf: (phrase: string) => Promise<string>,
-): Promise<KeyfileChoice[]> {
+  parse: (bytes: Uint8Array) => Promise<Result<unknown[]>>,
+  addressOf: (phrase: string) => Promise<Result<string>>,
+): Promise<Result<KeyfileChoice[]>> {
   try {
     if (bytes.length === 0 || bytes.length > MAX_KEYFILE_BYTES)
-      throw new Error(KEYFILE_MESSAGES.size);
-    let phrases: unknown[];
-    try {
-      phrases = await parse(bytes);
-    } catch (reason) {
-      console.warn("[ImportWallet] key file unreadable:", reason);
-      throw new Error(KEYFILE_MESSAGES.unreadable);
+      return err(KEYFILE_MESSAGES.size);
+    const phrases = await parse(bytes);
+    if (!phrases.ok) {
+      console.warn("[ImportWallet] key file unreadable:", phrases.error);
+      return err(KEYFILE_MESSAGES.unreadable);
     }
-    if (phrases.length === 0) throw new Error(KEYFILE_MESSAGES.none);
+    if (phrases.value.length === 0) return err(KEYFILE_MESSAGES.none);
     const choices: KeyfileChoice[] = [];
-    for (const raw of phrases) {
-      if (typeof raw !== "string") throw new Error(KEYFILE_MESSAGES.notText);
+    for (const raw of phrases.value) {
+      if (typeof raw !== "string") return err(KEYFILE_MESSAGES.notText);
       const phrase = raw.trim().split(/\s+/).join(" ");
       if (phrase.split(" ").length !== 24)
-        throw new Error(KEYFILE_MESSAGES.wordCount);
+        return err(KEYFILE_MESSAGES.wordCount);
       const address = await addressOf(phrase);
-      if (!choices.some((c) => c.address === address))
-        choices.push({ phrase, address });
+      if (!address.ok) return address;
+      if (!choices.some((c) => c.address === address.value))
+        choices.push({ phrase, address: address.value });
     }
-    return choices;
+    return ok(choices);
   } finally {
     bytes.fill(0);
   }

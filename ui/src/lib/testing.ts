@@ -1,6 +1,6 @@
 // Doubles shared by the interface's unit tests: a wallet file behind the host channel, a clock.
-import { bindVaultClient } from "../../vault/client";
-import type { VaultMessage, VaultReply } from "../../vault/types";
+import { bindVaultClient } from "../vault/client";
+import type { VaultReply, VaultRequest } from "../vault/types";
 import { setHostChannel } from "../desktop/invoke";
 import type { Clock } from "./clock";
 
@@ -94,10 +94,10 @@ export class ScriptedVault {
   seen: string[] = [];
 
   bind(): void {
-    bindVaultClient(async (message) => this.answer(message));
+    bindVaultClient(async (message) => this.answer(message) as never);
   }
 
-  answer(message: VaultMessage): VaultReply {
+  answer(message: VaultRequest): VaultReply {
     const type = message.type.replace("vault:", "");
     this.seen.push(type);
     const failure = this.failing.get(type);

@@ -1,4 +1,7 @@
 // The wallet entries every screen reads, and the pure rules that keep the list consistent.
+import type { WalletSummary } from "../vault/shapes";
+
+export type { WalletSummary };
 
 export interface Wallet {
   id: string;
@@ -21,12 +24,6 @@ export interface Wallet {
 export interface PendingTransaction {
   from?: string;
   [field: string]: unknown;
-}
-
-export interface WalletSummary {
-  nickname: string;
-  publicKey: string;
-  extendedPublicKey?: string | null;
 }
 
 export const MAX_WALLET_NAME = 20;

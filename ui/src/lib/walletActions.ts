@@ -1,6 +1,6 @@
 // Renaming and deleting a wallet: vault wallets change in the vault first, then in the state.
 // Every failure, the wallet file's included, comes back as the text to show.
-import { errorText } from "./vault";
+import { messageOf } from "../core/result";
 import { getVaultNickname, isVaultWallet, type Wallet } from "./wallet";
 import { deleteWalletFromVault, renameWalletInVault } from "./walletService";
 import { walletState as shared, type WalletState } from "./walletState.svelte";
@@ -13,7 +13,7 @@ async function attempt(
     const failure = await work();
     return failure === undefined ? null : prefix + failure;
   } catch (error) {
-    return prefix + errorText(error);
+    return prefix + messageOf(error);
   }
 }
 
@@ -27,8 +27,8 @@ export function renameWallet(
     let id = target.id;
     if (isVaultWallet(target)) {
       const done = await renameWalletInVault(getVaultNickname(target), name);
-      if (!done.success) return done.error;
-      const renamedId = done.wallet?.id ?? id;
+      if (!done.ok) return done.error;
+      const renamedId = done.value.id;
       const entry = state.wallets.find((w) => w.id === id);
       if (entry) entry.id = renamedId;
       id = renamedId;
@@ -46,7 +46,7 @@ export function deleteWallet(
   return attempt("Failed to delete wallet: ", async () => {
     if (isVaultWallet(target)) {
       const done = await deleteWalletFromVault(getVaultNickname(target));
-      if (!done.success) return done.error;
+      if (!done.ok) return done.error;
     }
     await state.deleteWallet(target.id);
     return undefined;

@@ -1,136 +1,86 @@
-// The vault operations the screens use, built on the engine's vault service.
-import { vaultService as vault } from "./vault";
+// The vault operations the screens use, built on the vault client: every one answers a Result.
+import { err, mapResult, ok, type Result } from "../core/result";
+import { vaultClient as vault } from "./vault";
 import { summaryToWallet, type Wallet, type WalletSummary } from "./wallet";
-
-export interface Outcome<T = undefined> {
-  success: boolean;
-  data?: T;
-  error?: string;
-}
 
 export interface VaultStatus {
   exists: boolean;
   unlocked: boolean;
 }
 
-type Reply<T> = { success: true; data: T } | { success: false; error: string };
-
-const outcome = <T>(reply: Reply<T>): Outcome<T> =>
-  reply.success
-    ? { success: true, data: reply.data }
-    : { success: false, error: reply.error };
-
 const toWallets = (summaries: WalletSummary[] | undefined) =>
   (summaries ?? []).map((s) => summaryToWallet(s, Date.now()));
 
-export async function getVaultStatus(): Promise<VaultStatus> {
+export async function getVaultStatus(): Promise<Result<VaultStatus>> {
   const reply = await vault.vaultStatus();
-  if (!reply.success)
-    throw new Error(reply.error || "Unable to read vault status");
-  return { exists: !!reply.data.exists, unlocked: !!reply.data.unlocked };
+  if (!reply.ok) return err(reply.error || "Unable to read vault status");
+  return ok({
+    exists: !!reply.value?.exists,
+    unlocked: !!reply.value?.unlocked,
+  });
 }
 
-export async function createVault(password: string): Promise<Outcome> {
+export async function createVault(password: string): Promise<Result<void>> {
   const reply = await vault.newVault(password);
-  if (!reply.success) console.error("Failed to create vault:", reply.error);
-  return {
-    success: reply.success,
-    error: reply.success ? undefined : reply.error,
-  };
+  if (!reply.ok) console.error("Failed to create vault:", reply.error);
+  return reply;
 }
 
 export async function unlockVaultWithPassword(
   password: string,
-): Promise<{ success: boolean; wallets: Wallet[]; error?: string }> {
-  const reply = await vault.unlockVault(password);
-  if (!reply.success)
-    return { success: false, wallets: [], error: reply.error };
-  return { success: true, wallets: toWallets(reply.data) };
+): Promise<Result<Wallet[]>> {
+  return mapResult(await vault.unlockVault(password), toWallets);
 }
 
-export async function lockVaultSession(): Promise<boolean> {
-  return (await vault.lockVault()).success;
-}
+export const lockVaultSession = (): Promise<Result<void>> => vault.lockVault();
 
+/** Whether the password opens the vault; any failure counts as no. */
 export async function verifyPassword(password: string): Promise<boolean> {
   const reply = await vault.checkPassword(password);
-  return reply.success && reply.data === true;
+  return reply.ok && reply.value === true;
 }
 
-export async function generateMnemonic(): Promise<{
-  success: boolean;
-  mnemonic?: string[];
-  error?: string;
-}> {
-  const reply = await vault.generateKey();
-  return reply.success
-    ? { success: true, mnemonic: reply.data }
-    : { success: false, error: reply.error };
-}
+export const generateMnemonic = (): Promise<Result<string[]>> =>
+  vault.generateKey();
 
-export async function validateKey(key: string): Promise<Outcome<string>> {
-  return outcome(await vault.validateWalletKey(key));
-}
+export const validateKey = (key: string): Promise<Result<string>> =>
+  vault.validateWalletKey(key);
 
-type WalletOutcome = { success: boolean; wallet?: Wallet; error?: string };
-
-function walletOutcome(reply: Reply<WalletSummary>): WalletOutcome {
-  return reply.success
-    ? { success: true, wallet: summaryToWallet(reply.data, Date.now()) }
-    : { success: false, error: reply.error };
-}
+const toWallet = (summary: WalletSummary) =>
+  summaryToWallet(summary, Date.now());
 
 export async function importWalletToVault(
   nickname: string,
   key: string,
-): Promise<WalletOutcome> {
-  return walletOutcome(await vault.importWallet(nickname, key));
+): Promise<Result<Wallet>> {
+  return mapResult(await vault.importWallet(nickname, key), toWallet);
 }
 
 export async function renameWalletInVault(
   oldNickname: string,
   newNickname: string,
-): Promise<WalletOutcome> {
-  return walletOutcome(await vault.renameWallet(oldNickname, newNickname));
+): Promise<Result<Wallet>> {
+  return mapResult(
+    await vault.renameWallet(oldNickname, newNickname),
+    toWallet,
+  );
 }
 
 export async function deleteWalletFromVault(
   nickname: string,
-): Promise<Outcome> {
-  const reply = await vault.deleteWallet(nickname);
-  return {
-    success: reply.success,
-    error: reply.success ? undefined : reply.error,
-  };
+): Promise<Result<void>> {
+  return mapResult(await vault.deleteWallet(nickname), () => undefined);
 }
 
-export async function getWalletsFromVault(): Promise<{
-  success: boolean;
-  wallets: Wallet[];
-  error?: string;
-}> {
-  const reply = await vault.getWallets();
-  if (!reply.success)
-    return { success: false, wallets: [], error: reply.error };
-  return { success: true, wallets: toWallets(reply.data) };
+export async function getWalletsFromVault(): Promise<Result<Wallet[]>> {
+  return mapResult(await vault.getWallets(), toWallets);
 }
 
-export async function exportWalletFromVault(nickname: string) {
-  return outcome(await vault.exportWallet(nickname));
-}
+export const exportWalletFromVault = (nickname: string) =>
+  vault.exportWallet(nickname);
 
-export async function getPubkey(nickname: string) {
-  return outcome(await vault.getPubkey(nickname));
-}
+export const getPubkey = (nickname: string) => vault.getPubkey(nickname);
 
-export async function wipeVault(): Promise<Outcome> {
-  const reply = await vault.wipeVault();
-  return {
-    success: reply.success,
-    error: reply.success ? undefined : reply.error,
-  };
-}
+export const wipeVault = (): Promise<Result<void>> => vault.wipeVault();
 
-export async function showLogs() {
-  return outcome(await vault.showLogs());
-}
+export const showLogs = () => vault.showLogs();

@@ -19,6 +19,7 @@ import {
   watchOnlyEntry,
   type Wallet,
 } from "./wallet";
+import { ok, type Result } from "../core/result";
 import { wipeVault } from "./walletService";
 
 const ACTIVITY_SAVE_INTERVAL_MS = 10_000;
@@ -188,15 +189,16 @@ export class WalletState {
 
   async clearAllData(
     reload: () => void = () => location.reload(),
-  ): Promise<void> {
+  ): Promise<Result<void>> {
     const wiped = await wipeVault();
-    if (!wiped.success) throw new Error(wiped.error);
+    if (!wiped.ok) return wiped;
     await storageRemove(WALLET_STATE_KEY);
     localStorage.clear();
     this.wallets = [];
     this.activeWallet = null;
     this.isLocked = true;
     reload();
+    return ok(undefined);
   }
 }
 

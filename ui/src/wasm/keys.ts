@@ -1,14 +1,17 @@
-// The key helpers of the secret core (phrases, extended keys, key files, addresses).
+// The key helpers of the secret core (phrases, extended keys, key files, addresses). Each
+// answers a Result and never throws.
+import type { Result } from "../core/result";
+
 export interface KeysModule {
   /** The full key record of a phrase or zprv as JSON text, secrets included. */
-  walletFromKey(key: string | Uint8Array): string;
-  /** keys.export bytes → KeyfileSummary as JSON text; throws with the reader's message. */
-  parse_wallet_keyfile(bytes: Uint8Array): string;
+  walletFromKey(key: string | Uint8Array): Result<string>;
+  /** keys.export bytes → KeyfileSummary as JSON text, or the reader's message. */
+  parse_wallet_keyfile(bytes: Uint8Array): Result<string>;
   /** Whether a signature {chal, sig} by the point text `key` is valid for the message. */
   verify_message(
     key: string,
     chal: string,
     sig: string,
     message: Uint8Array,
-  ): boolean;
+  ): Result<boolean>;
 }

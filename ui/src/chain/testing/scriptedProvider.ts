@@ -98,7 +98,7 @@ export class FakeVault implements ChainVault {
   }
   async signKeyproofV1(_nickname: string, _address: string, message: string) {
     this.signed.push(message);
-    return { signature: { sig: "s" }, public_key: "pk" };
+    return { signature: { chal: "c", sig: "s" }, public_key: "pk" };
   }
   async seal(context: string, value: string) {
     return JSON.stringify({ context, value });

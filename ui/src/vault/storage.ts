@@ -1,6 +1,6 @@
 // Where the engine keeps the vault record: the wallet file, reached through the host's storage
 // commands. Tests substitute an in-memory stand-in with the same behaviour.
-import { invoke } from "../src/desktop/invoke";
+import { invoke } from "../desktop/invoke";
 
 export interface VaultStorage {
   /** The stored value, or undefined when the key is absent. */

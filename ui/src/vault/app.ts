@@ -1,10 +1,10 @@
 // The engine of the running interface: the wallet file through the host, the secret core from
 // the program's own assets through the interface's one loader. The RPC sign-in and the
 // submission call handleVaultMessage directly.
-import { CORE_GLUE, loadCore } from "../src/wasm/core";
+import { CORE_GLUE, loadCore } from "../wasm/core";
 import { createVaultEngine, type VaultEngine } from "./engine";
 import { hostStorage } from "./storage";
-import type { VaultMessage, VaultReply } from "./types";
+import type { VaultReply, VaultRequest } from "./types";
 
 let engine: VaultEngine | null = null;
 
@@ -17,6 +17,8 @@ function appEngine(): VaultEngine {
   return engine;
 }
 
-export function handleVaultMessage(message: VaultMessage): Promise<VaultReply> {
+export function handleVaultMessage<M extends VaultRequest>(
+  message: M,
+): Promise<VaultReply<M["type"]>> {
   return appEngine().handleVaultMessage(message);
 }

@@ -3,10 +3,11 @@
 // again, the core's whole linear memory (heap, stack and data alike) holds neither the
 // password, nor the phrase, nor the zprv, nor the private key in any of its forms.
 import { beforeAll, expect, test, vi } from "vitest";
-import type { CoreModule } from "../src/wasm/core";
+import type { CoreModule } from "../wasm/core";
 import { createVaultEngine } from "./engine";
 import { MemoryWalletFile } from "./testing/memory-storage";
 import { loadNodeCore } from "./testing/node-modules";
+import { unwrap } from "../core/result";
 
 const PASSWORD = "Zebra-lantern 4417 !";
 const B58 = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
@@ -46,9 +47,9 @@ test("no password, phrase, zprv or private key is left in the core's memory", as
     const reply = await engine.handleVaultMessage({
       type: `vault:${type}`,
       ...fields,
-    });
-    expect(reply.error).toBeUndefined();
-    return reply.data as Record<string, unknown>;
+    } as never);
+    expect(reply).toMatchObject({ success: true });
+    return (reply as { data?: unknown }).data as Record<string, unknown>;
   };
 
   await send("newVault", { password: PASSWORD });
@@ -58,7 +59,9 @@ test("no password, phrase, zprv or private key is left in the core's memory", as
   await send("lock");
   await send("unlock", { password: PASSWORD });
   // The key record, made by a second instance whose memory is not the one scanned.
-  const wallet = JSON.parse((await loadNodeCore()).walletFromKey(phrase)) as {
+  const wallet = JSON.parse(
+    unwrap((await loadNodeCore()).walletFromKey(phrase)),
+  ) as {
     publicKey: string;
     privateKey: string;
     extendedPrivateKey: string;

@@ -2,7 +2,7 @@
 // file. Every build and unlock runs Argon2id at the default cost (128 MiB, 3 passes), so the
 // scenarios share their vaults and keep the number of unlocks small.
 import { beforeAll, describe, expect, test, vi } from "vitest";
-import type { CoreModule } from "../src/wasm/core";
+import type { CoreModule } from "../wasm/core";
 import type { VaultWasm } from "./core";
 import {
   createVaultEngine,
@@ -11,7 +11,11 @@ import {
 } from "./engine";
 import { loadNodeCore } from "./testing/node-modules";
 import { MemoryWalletFile, UNREADABLE } from "./testing/memory-storage";
-import { VAULT_STORAGE_KEY, type VaultRecord, type VaultReply } from "./types";
+import { err, ok, unwrap } from "../core/result";
+import { VAULT_STORAGE_KEY, type VaultRecord } from "./shapes";
+
+/** A reply as the test reads it: any message may be sent, typed or not. */
+type Reply = { success: boolean; data?: unknown; error?: string };
 
 const PASSWORD = "Correct horse 7";
 const PHRASE_A =
@@ -33,7 +37,7 @@ beforeAll(async () => {
 interface Rig {
   engine: VaultEngine;
   file: MemoryWalletFile;
-  send(type: string, fields?: Record<string, unknown>): Promise<VaultReply>;
+  send(type: string, fields?: Record<string, unknown>): Promise<Reply>;
   record(): VaultRecord;
   operations(): string[];
 }
@@ -52,7 +56,10 @@ function rig(
     engine,
     file,
     send: (type, fields = {}) =>
-      engine.handleVaultMessage({ type: `vault:${type}`, ...fields }),
+      engine.handleVaultMessage({
+        type: `vault:${type}`,
+        ...fields,
+      } as never) as Promise<Reply>,
     record,
     operations: () => record().log.map((entry) => entry.operation),
   };
@@ -164,13 +171,13 @@ describe("a vault's life", () => {
       expect((await r.send("unlock", { password: PASSWORD })).success).toBe(
         true,
       );
-      const newKey = JSON.parse(unlock.mock.results[0]!.value as string)
+      const newKey = JSON.parse(unwrap(unlock.mock.results[0]!.value))
         .vaultKey as number;
       expect(free).toHaveBeenCalledTimes(1);
       const oldKey = free.mock.calls[0]![0];
       expect(oldKey).not.toBe(newKey);
-      expect(() => core.getWallets(JSON.stringify(r.record()), oldKey)).toThrow(
-        "vmk slot not found",
+      expect(core.getWallets(JSON.stringify(r.record()), oldKey)).toEqual(
+        err("vmk slot not found"),
       );
       expect((await r.send("getWallets")).success).toBe(true);
     } finally {
@@ -266,7 +273,7 @@ describe("a vault's life", () => {
     const bytes = new TextEncoder().encode(login);
     const { chal, sig } = signature;
     expect(public_key).toBe(POINT_TEXT_A);
-    expect(core.verify_message(public_key, chal, sig, bytes)).toBe(true);
+    expect(core.verify_message(public_key, chal, sig, bytes)).toEqual(ok(true));
     expect(
       core.verify_message(
         public_key,
@@ -274,7 +281,7 @@ describe("a vault's life", () => {
         sig,
         new TextEncoder().encode(`${login}.`),
       ),
-    ).toBe(false);
+    ).toEqual(ok(false));
     expect(r.record().log.length).toBe(logBefore); // the export inside is not stored
 
     expect(
@@ -421,7 +428,7 @@ describe("stored values and the wallet file", () => {
   test("unknown types, the transaction messages not carried yet and core results of the wrong shape", async () => {
     const broken = {
       ...core,
-      generateKey: () => JSON.stringify(["too", "few"]),
+      generateKey: () => ok(JSON.stringify(["too", "few"])),
       validateWalletKey: core.validateWalletKey,
     };
     const r = rig(new MemoryWalletFile(), async () => broken);
@@ -437,7 +444,7 @@ describe("stored values and the wallet file", () => {
     for (const type of PENDING_TX_MESSAGES.filter(
       (t) => !/sign|create/i.test(t),
     )) {
-      expect((await r.engine.handleVaultMessage({ type })).error).toBe(
+      expect((await r.send(type.replace("vault:", ""))).error).toBe(
         `${type} is not available in this version yet`,
       );
     }

@@ -1,16 +1,16 @@
-// The client layers: argument checks before anything is sent, error replies raised, the useful
-// part of the data returned; the service turns both into result objects.
+// The vault client: argument checks before anything is sent, error replies as failures, the
+// useful part of the data as the value. It answers Results and never throws.
 import { afterEach, describe, expect, test } from "vitest";
+import { err, ok } from "../core/result";
 import * as client from "./client";
-import * as service from "./service";
-import type { VaultMessage, VaultReply } from "./types";
+import type { VaultReply, VaultRequest } from "./types";
 
-let sent: VaultMessage[] = [];
-function answer(reply: VaultReply) {
+let sent: VaultRequest[] = [];
+function answer(reply: VaultReply | (() => never)) {
   sent = [];
   client.bindVaultClient(async (message) => {
     sent.push(message);
-    return reply;
+    return (typeof reply === "function" ? reply() : reply) as never;
   });
 }
 afterEach(() => answer({ success: true }));
@@ -60,15 +60,22 @@ describe("vault client", () => {
     ["toRawTxJam", () => client.toRawTxJam(""), "base64Jam missing"],
   ])("%s refuses bad arguments without sending", async (_name, call, text) => {
     answer({ success: true });
-    await expect(call()).rejects.toThrow(text);
+    expect(await call()).toEqual(err(text));
     expect(sent).toEqual([]);
   });
 
-  test("raises the reply's error, or a generic one when it is empty", async () => {
+  test("answers the reply's error, or a generic one when it is empty", async () => {
     answer({ success: false, error: "Vault is locked" });
-    await expect(client.getWallets()).rejects.toThrow("Vault is locked");
+    expect(await client.getWallets()).toEqual(err("Vault is locked"));
     answer({ success: false, error: "" });
-    await expect(client.lockVault()).rejects.toThrow("Vault operation failed");
+    expect(await client.lockVault()).toEqual(err("Vault operation failed"));
+  });
+
+  test("a sender that throws is answered as a failure, not thrown on", async () => {
+    answer(() => {
+      throw new Error("host gone");
+    });
+    expect(await client.vaultStatus()).toEqual(err("host gone"));
   });
 
   test("sends the message and returns the useful part", async () => {
@@ -76,14 +83,20 @@ describe("vault client", () => {
       success: true,
       data: { wallets: [{ nickname: "a", publicKey: "p" }] },
     });
-    expect(await client.unlockVault("pw")).toEqual([
-      { nickname: "a", publicKey: "p" },
-    ]);
+    expect(await client.unlockVault("pw")).toEqual(
+      ok([{ nickname: "a", publicKey: "p" }]),
+    );
     expect(sent).toEqual([{ type: "vault:unlock", password: "pw" }]);
+    answer({ success: true, data: { matches: true } });
+    expect(await client.checkPassword("pw")).toEqual(ok(true));
     answer({ success: true, data: { fee: "18446744073709551615" } });
-    expect(await client.getMinNetworkFee()).toBe(18446744073709551615n);
+    expect(await client.getMinNetworkFee()).toEqual(ok(18446744073709551615n));
+    answer({ success: true, data: { fee: "1e3" } });
+    expect(await client.getMinNetworkFee()).toEqual(
+      err("Invalid getMinNetworkFee response from WASM"),
+    );
     answer({ success: true });
-    expect(await client.wipeVault()).toBeUndefined();
+    expect(await client.wipeVault()).toEqual(ok(undefined));
   });
 
   test("exportWallet returns a copy of the record's fields", async () => {
@@ -101,22 +114,9 @@ describe("vault client", () => {
     };
     answer({ success: true, data: { wallet } });
     const copy = await client.exportWallet("a");
-    expect(copy).toEqual(wallet);
-    expect(copy.chainCode).not.toBe(wallet.chainCode);
-    expect(copy.seedphrase).not.toBe(wallet.seedphrase);
-  });
-});
-
-describe("vault service", () => {
-  test("wraps results and failures", async () => {
-    answer({ success: true, data: { matches: true } });
-    expect(await service.checkPassword("pw")).toEqual({
-      success: true,
-      data: true,
-    });
-    expect(await service.checkPassword("")).toEqual({
-      success: false,
-      error: "localPassword missing",
-    });
+    expect(copy).toEqual(ok(wallet));
+    if (!copy.ok) throw new Error(copy.error);
+    expect(copy.value.chainCode).not.toBe(wallet.chainCode);
+    expect(copy.value.seedphrase).not.toBe(wallet.seedphrase);
   });
 });

@@ -8,6 +8,7 @@ import {
   isKeyproofAnswer,
   isSignedTx,
   isSigningResult,
+  isSummaryPayload,
   isVaultRecord,
   isWalletSummary,
 } from "./shapes";
@@ -92,6 +93,18 @@ test.each([
     isKeyproofAnswer,
     { signature: { chal: "c", sig: "s" }, public_key: "p" },
     { signature: { chal: "c" }, public_key: "p" },
+  ],
+  [
+    "signed tx notes",
+    isSignedTx,
+    { base64Tx: "b", feePaid: 1, txId: "i", inputNotes: ["a/b"] },
+    { base64Tx: "b", feePaid: 1, txId: "i", inputNotes: null },
+  ],
+  [
+    "summary payload",
+    isSummaryPayload,
+    { vault: record, vaultKey: 1, wallet: { nickname: "a", publicKey: "p" } },
+    { vault: record, wallet: { nickname: "a", publicKey: "p" } },
   ],
   ["jam text", isJamText, "AAEC", "  \n"],
 ])(

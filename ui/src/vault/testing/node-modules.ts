@@ -2,9 +2,9 @@
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import type { CoreModule } from "../../src/wasm/core";
+import type { CoreModule } from "../../wasm/core";
 
-const dist = resolve(import.meta.dirname, "../../../build/wasm-dist");
+const dist = resolve(import.meta.dirname, "../../../../build/wasm-dist");
 const require = createRequire(import.meta.url);
 const NAME = "quillory_core_wasm";
 

@@ -1,0 +1,66 @@
+// Whether the provider answers: probed once when the version-0 client is first used, then
+// re-read every 10 s by the indicator, which probes again only while it is disconnected.
+import { Listeners, intervalRepeat, type Repeat } from "./timers";
+
+export type ConnectionStatus = "connecting" | "connected" | "disconnected";
+export const CONNECTION_CHECK_MS = 10_000;
+
+export const CONNECTION_TEXT: Record<ConnectionStatus, string> = {
+  connected: "Connected",
+  connecting: "Connecting...",
+  disconnected: "Disconnected",
+};
+
+export function createConnectionMonitor(
+  ping: () => Promise<boolean>,
+  repeat: Repeat = intervalRepeat,
+) {
+  let status: ConnectionStatus = "connecting";
+  let probing: Promise<void> | null = null;
+  let started = false;
+  let stop: (() => void) | null = null;
+  const listeners = new Listeners<ConnectionStatus>();
+
+  function probe(): Promise<void> {
+    probing ??= ping()
+      .catch(() => false)
+      .then((up) => {
+        status = up ? "connected" : "disconnected";
+        probing = null;
+        listeners.emit(status);
+      });
+    return probing;
+  }
+
+  function tick(): void {
+    listeners.emit(status);
+    if (status === "disconnected") void probe();
+  }
+
+  return {
+    get status() {
+      return status;
+    },
+    /** The self-test of the version-0 client, run once. */
+    start(): Promise<void> {
+      if (started) return probing ?? Promise.resolve();
+      started = true;
+      return probe();
+    },
+    tick,
+    subscribe(listener: (status: ConnectionStatus) => void): () => void {
+      const remove = listeners.add(listener);
+      listener(status);
+      if (listeners.size === 1) stop = repeat(CONNECTION_CHECK_MS, tick);
+      return () => {
+        remove();
+        if (listeners.size === 0) {
+          stop?.();
+          stop = null;
+        }
+      };
+    },
+  };
+}
+
+export type ConnectionMonitor = ReturnType<typeof createConnectionMonitor>;

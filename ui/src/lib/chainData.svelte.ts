@@ -108,10 +108,16 @@ class ChainData {
     );
   }
 
-  async #afterUnlock(): Promise<void> {
+  /** The price feed and the provider's self-test, once per run of the application. */
+  startFeeds(): void {
     const services = this.services;
     services.price.init();
     void services.connection.start();
+  }
+
+  async #afterUnlock(): Promise<void> {
+    const services = this.services;
+    this.startFeeds();
     const ids = walletState.wallets
       .filter((w) => w.addresses.length > 0)
       .map((w) => w.id);

@@ -1,7 +1,7 @@
 // The latest block height, polled every 30 s only while someone looks at it. Reads that
 // overlap share one request; a failed read shows as null until a later one succeeds.
 import type { Result } from "../core/result";
-import { Listeners, intervalRepeat, type Repeat } from "./timers";
+import { PolledListeners, intervalRepeat, type Repeat } from "./timers";
 
 export const TIP_POLL_MS = 30_000;
 
@@ -11,8 +11,11 @@ export function createChainTip(
 ) {
   let height: number | null = null;
   let inFlight: Promise<void> | null = null;
-  let stop: (() => void) | null = null;
-  const listeners = new Listeners<number | null>();
+  const listeners = new PolledListeners<number | null>(
+    TIP_POLL_MS,
+    repeat,
+    () => void refresh(),
+  );
 
   function refresh(): Promise<void> {
     inFlight ??= readTip().then((tip) => {
@@ -30,19 +33,8 @@ export function createChainTip(
     refresh,
     /** Calls the listener with the current height now and on every change. */
     subscribe(listener: (height: number | null) => void): () => void {
-      const remove = listeners.add(listener);
       listener(height);
-      if (listeners.size === 1) {
-        void refresh();
-        stop = repeat(TIP_POLL_MS, () => void refresh());
-      }
-      return () => {
-        remove();
-        if (listeners.size === 0) {
-          stop?.();
-          stop = null;
-        }
-      };
+      return listeners.watch(listener, true);
     },
   };
 }

@@ -1,6 +1,6 @@
 // Whether the provider answers: probed once when the version-0 client is first used, then
 // re-read every 10 s by the indicator, which probes again only while it is disconnected.
-import { Listeners, intervalRepeat, type Repeat } from "./timers";
+import { PolledListeners, intervalRepeat, type Repeat } from "./timers";
 
 export type ConnectionStatus = "connecting" | "connected" | "disconnected";
 export const CONNECTION_CHECK_MS = 10_000;
@@ -18,8 +18,11 @@ export function createConnectionMonitor(
   let status: ConnectionStatus = "connecting";
   let probing: Promise<void> | null = null;
   let started = false;
-  let stop: (() => void) | null = null;
-  const listeners = new Listeners<ConnectionStatus>();
+  const listeners = new PolledListeners<ConnectionStatus>(
+    CONNECTION_CHECK_MS,
+    repeat,
+    () => tick(),
+  );
 
   function probe(): Promise<void> {
     probing ??= ping()
@@ -49,16 +52,8 @@ export function createConnectionMonitor(
     },
     tick,
     subscribe(listener: (status: ConnectionStatus) => void): () => void {
-      const remove = listeners.add(listener);
       listener(status);
-      if (listeners.size === 1) stop = repeat(CONNECTION_CHECK_MS, tick);
-      return () => {
-        remove();
-        if (listeners.size === 0) {
-          stop?.();
-          stop = null;
-        }
-      };
+      return listeners.watch(listener, false);
     },
   };
 }

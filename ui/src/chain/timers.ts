@@ -23,3 +23,31 @@ export class Listeners<T> {
     for (const listener of this.#all) listener(value);
   }
 }
+
+/** Listeners whose first member starts a repeating task and whose last one to leave stops it. */
+export class PolledListeners<T> extends Listeners<T> {
+  #stop: (() => void) | null = null;
+
+  constructor(
+    private ms: number,
+    private repeat: Repeat,
+    private task: () => void,
+  ) {
+    super();
+  }
+
+  /** Adds the listener; the first one also runs the task at once when `runNow` is set. */
+  watch(listener: (value: T) => void, runNow: boolean): () => void {
+    const remove = this.add(listener);
+    if (this.size === 1) {
+      if (runNow) this.task();
+      this.#stop = this.repeat(this.ms, this.task);
+    }
+    return () => {
+      remove();
+      if (this.size > 0) return;
+      this.#stop?.();
+      this.#stop = null;
+    };
+  }
+}

@@ -15,6 +15,7 @@ import {
   type PriceState,
 } from "../chain/price";
 import { getTipHeight, ping } from "../chain/reads";
+import { pageOrigin } from "../chain/pageOrigin";
 import { chainVault } from "../chain/vaultPort";
 import {
   createWalletData,
@@ -24,18 +25,6 @@ import {
 import { handleVaultMessage } from "./vault";
 import type { Wallet } from "./wallet";
 import { walletState } from "./walletState.svelte";
-
-/**
- * The origin named in the signed login text. A page served from the app's own scheme may
- * report the opaque origin "null"; the scheme and host it was loaded from are its origin then.
- */
-export function pageOrigin(
-  where: Pick<Location, "origin" | "protocol" | "host"> = location,
-): string {
-  return where.origin && where.origin !== "null"
-    ? where.origin
-    : `${where.protocol}//${where.host}`;
-}
 
 interface Services {
   network: NetworkConfig;
@@ -78,7 +67,7 @@ class ChainData {
         activeWallet: () => walletState.activeWallet,
       },
       storage: hostCredentialStorage,
-      pageOrigin: pageOrigin(),
+      pageOrigin: pageOrigin(location),
     });
     const data = createWalletData({
       rpc: (version) => access.rpc(version),

@@ -74,3 +74,23 @@ test.each([
   await expect(routed(url, { method })).rejects.toThrow(text);
   expect(sent).toHaveLength(0);
 });
+
+test("a trailers-only answer carries its status in the headers", async () => {
+  const { fetchAuthenticatedRpc } = relay(
+    () =>
+      new Response(null, {
+        status: 200,
+        headers: {
+          "Content-Type": "application/grpc-web+proto",
+          "grpc-status": "5",
+          "grpc-message": "not%20found",
+        },
+      }),
+  );
+  const client = createNockchainClient(NETWORK, fetchAuthenticatedRpc);
+  const failure = await client
+    .transactionAccepted({ txId: { hash: "abc" } })
+    .catch((e: unknown) => e);
+  expect((failure as ConnectError).code).toBe(Code.NotFound);
+  expect((failure as ConnectError).rawMessage).toBe("not found");
+});

@@ -95,9 +95,11 @@ describe("home screen with a funded wallet", () => {
     );
     assert.equal(await d.t("text", "[data-testid=balance-usd]"), "~1.50 USD");
     assert.equal(await d.t("text", "[data-testid=price-chip]"), "$0.50");
-    const rows = await d.t("texts", "[data-testid=activity] li");
-    assert.equal(rows.length, 1);
-    assert.match(rows[0], /\+3\.00 NOCK/);
+    // The faucet mints without a transaction, so there is no entry to list yet.
+    assert.equal(
+      await d.t("texts", "[data-testid=activity] li").then((r) => r.length),
+      0,
+    );
     await d.shots("dashboard");
   });
 

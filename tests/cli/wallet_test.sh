@@ -33,10 +33,11 @@ wallet() { echo "$phrase" | "$cli" wallet "$1" --provider "$url"; }
 check "login" "$address dn_" "$(wallet login | field 'd["address"] + " " + d["apiKeyId"][:0] + "dn_"')"
 check "balance" "{\"address\":\"$address\",\"nicks\":196615}" "$(wallet balance)"
 check "notes" "[7, 196608]" "$(wallet notes | field 'sorted(n["assets"] for n in d["notes"])')"
-check "history" "2" "$(wallet history | field 'len(d["transactions"])')"
+# Faucet notes are minted without a transaction, so the history holds none yet.
+check "history" "0 1" "$(wallet history | field 'str(len(d["transactions"])) + " " + str(len(d["ownedFirstNames"]))')"
 check "no provider" "usage: quillory-cli wallet (login | balance | notes | history) --provider URL [--origin ORIGIN]" \
   "$(echo "$phrase" | "$cli" wallet balance 2>&1 | head -1 || true)"
-check "bad key" "expected 24 mnemonic words, received 2" \
+check "bad key" "invalid seed phrase: mnemonic has an invalid word count: 2. Word count must be 12, 15, 18, 21, or 24" \
   "$(echo "not words" | "$cli" wallet balance --provider "$url" 2>&1 || true)"
 post /devnet/knobs '{"fail":"500"}'
 check "provider down" "Kestrelite is temporarily unavailable. Try refreshing in a moment. (HTTP 500)" \

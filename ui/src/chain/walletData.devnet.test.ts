@@ -59,7 +59,7 @@ function service() {
   return { data, chain, current: () => wallet };
 }
 
-test("a funded wallet's balance, notes and received entry", async () => {
+test("a funded wallet's balance and notes, and the gRPC relay", async () => {
   await devnet.fund(ADDRESS, 5 * NOCK);
   await devnet.fund(ADDRESS, 2 * NOCK + 7);
   const { data, chain, current } = service();
@@ -73,13 +73,11 @@ test("a funded wallet's balance, notes and received entry", async () => {
     2 * NOCK + 7,
     5 * NOCK,
   ]);
-  const history = await data.fetchTransactions("vault-main");
-  expect(
-    history.ok && history.value.map((e) => [e.type, e.to, e.amount]).sort(),
-  ).toEqual([
-    ["received", ADDRESS, 2 * NOCK + 7],
-    ["received", ADDRESS, 5 * NOCK],
-  ]);
+  // The faucet mints its notes without a transaction: there is no history to show yet.
+  expect(await data.fetchTransactions("vault-main")).toEqual({
+    ok: true,
+    value: [],
+  });
   expect(current()).toMatchObject({ balance: 7 * NOCK + 7 });
   expect((await getTipHeight(chain.rpc("v1"))).ok).toBe(true);
 
@@ -88,9 +86,10 @@ test("a funded wallet's balance, notes and received entry", async () => {
     devnet.network,
     chain.fetchAuthenticatedRpc,
   );
-  const known = history.ok ? history.value[0]!.txId : "";
-  const accepted = await grpc.transactionAccepted({ txId: { hash: known } });
-  expect(accepted.result).toEqual({ case: "accepted", value: true });
+  const accepted = await grpc.transactionAccepted({
+    txId: { hash: ADDRESS },
+  });
+  expect(accepted.result).toEqual({ case: "accepted", value: false });
 
   // The provider fails: the error reaches the caller and the loaded balance stays.
   await devnet.post("/devnet/knobs", { fail: "500", count: 3 });

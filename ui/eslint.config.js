@@ -5,7 +5,7 @@ import tseslint from "typescript-eslint";
 import { layersPlugin } from "./eslint.layers.js";
 
 export default tseslint.config(
-  { ignores: ["dist/**", "node_modules/**"] },
+  { ignores: ["dist/**", "node_modules/**", "src/chain/generated/**"] },
   {
     files: ["src/**/*.ts", "vite.config.ts"],
     ignores: ["**/*.svelte/**"],

@@ -329,6 +329,37 @@ TEST_F(HttpBridgeTest, AReasonPhraseThatIsNotUtf8ReachesThePageRepaired) {
   EXPECT_NO_THROW((void)head->dump()) << "every text of the head is valid UTF-8";
 }
 
+// A session cookie comes back only on credentialed requests to the origin that set it: not on
+// requests without credentials, not to another port of the same host, and never to the page.
+TEST_F(HttpBridgeTest, CookiesReturnOnlyOnCredentialedRequestsToTheirOrigin) {
+  testing::TestServer other;
+  Result<UrlAllowList> list = UrlAllowList::from_patterns({server_.url("/**"), other.url("/**")});
+  ASSERT_TRUE(list.ok()) << list.message();
+  HttpBridge bridge(*list);
+  const std::string own = "sid=" + std::to_string(server_.port());
+  struct Step {
+    std::string url;
+    const char* credentials;
+    std::string cookie_sent;
+  };
+  const std::vector<Step> steps = {
+      {server_.url("/cookie"), "include", ""},  // sets the cookie
+      {server_.url("/cookie"), "include", own},    {server_.url("/cookie"), "omit", ""},
+      {server_.url("/cookie"), "same-origin", ""}, {other.url("/cookie"), "include", ""},
+      {server_.url("/cookie"), "include", own},
+  };
+  for (const Step& step : steps) {
+    json args = config(step.url);
+    args["clientConfig"]["credentials"] = step.credentials;
+    Result<json> head = head_of(bridge, args);
+    ASSERT_TRUE(head.ok()) << head.message();
+    EXPECT_EQ(header(*head, "Set-Cookie"), std::nullopt) << step.url;
+    std::vector<size_t> sizes;
+    EXPECT_EQ(read_body(bridge, (*head)["rid"].get<uint64_t>(), sizes), step.cookie_sent)
+        << step.url << " " << step.credentials;
+  }
+}
+
 TEST_F(HttpBridgeTest, DestroyingTheBridgeAbortsOpenExchanges) {
   {
     HttpBridge bridge(allow(server_.url("/**")));

@@ -122,6 +122,14 @@ void TestServer::handle(SoupServer* /*server*/, SoupServerMessage* message, cons
     start_endless(message);
   } else if (route == "/empty") {
     soup_server_message_set_status(message, SOUP_STATUS_NO_CONTENT, nullptr);
+  } else if (route == "/cookie") {
+    // Answers with the Cookie header it received and sets one naming this server's port.
+    const char* sent =
+        soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Cookie");
+    respond(message, SOUP_STATUS_OK, sent != nullptr ? sent : "");
+    soup_message_headers_append(
+        soup_server_message_get_response_headers(message), "Set-Cookie",
+        ("sid=" + std::to_string(server->port_) + "; Path=/; HttpOnly; SameSite=Strict").c_str());
   } else if (route == "/cafe") {
     // A reason phrase in Latin-1, as a careless or hostile server might send it.
     soup_server_message_set_status(message, SOUP_STATUS_OK, "Caf\xE9");

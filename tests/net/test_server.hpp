@@ -15,6 +15,7 @@ namespace quillory::net::testing {
 //   /echo      method, X-Test and Content-Type headers and request body echoed back
 //   /hang      never answers           /endless a first chunk, then nothing more
 //   /empty     204 No Content          /cafe    200 with the reason phrase "Caf\xE9" (Latin-1)
+//   /cookie    the request's Cookie header as body; sets "sid=<port>" (HttpOnly, SameSite=Strict)
 // Connections are kept alive between requests.
 class TestServer {
  public:

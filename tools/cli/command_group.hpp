@@ -22,6 +22,7 @@ CommandGroup sign_group();
 CommandGroup tx_group();
 CommandGroup vault_group();
 CommandGroup verify_group();
+CommandGroup wallet_group();
 
 // Shared helpers for the groups.
 int fail_with(const std::string& message);  // prints to stderr, returns 1

@@ -20,7 +20,7 @@ namespace {
 // Every group, in the order the help lists them.
 std::vector<CommandGroup> command_groups() {
   return {key_group(), noun_group(),  shamir_group(), sign_group(),
-          tx_group(),  vault_group(), verify_group()};
+          tx_group(),  vault_group(), verify_group(), wallet_group()};
 }
 
 void print_help() {

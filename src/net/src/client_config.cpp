@@ -111,6 +111,10 @@ Result<ClientConfig> parse_client_config(const json& args) {
       return bad_argument("maxRedirections", kOperation, "a number");
     }
   }
+  if (const json* credentials = optional_member(config, "credentials")) {
+    if (!credentials->is_string()) return bad_argument("credentials", kOperation, "a text");
+    parsed.with_credentials = *credentials == "include";
+  }
   QUILLORY_TRY(check_safety_options(config));
   return parsed;
 }

@@ -18,6 +18,7 @@ struct ClientConfig {
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<std::vector<uint8_t>> body;  // none: an empty body
   std::optional<uint64_t> connect_timeout_ms;
+  bool with_credentials = false;  // the page's credentials mode is "include"
 };
 
 // Reads {"clientConfig": {...}}. Redirects are never followed whatever maxRedirections says;

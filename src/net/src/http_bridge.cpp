@@ -10,6 +10,7 @@
 
 #include "arguments.hpp"
 #include "client_config.hpp"
+#include "cookie_store.hpp"
 #include "glib_support.hpp"
 #include "http_uri.hpp"
 #include "quillory/release_settings.hpp"
@@ -39,6 +40,7 @@ struct Request {
   std::optional<uint64_t> body_id;   // the body of a head not yet handed out
   GSource* connect_timer = nullptr;
   bool timed_out = false;
+  bool with_credentials = false;
 };
 
 struct Body {
@@ -63,6 +65,12 @@ void discard(ObjectPtr<GInputStream> stream, GCancellable* request_cancellable) 
   g_input_stream_close_async(stream.release(), G_PRIORITY_DEFAULT, nullptr, on_closed, nullptr);
 }
 
+// Cookies stay in the host: the page never sees what a server sets.
+bool is_cookie_setting(const char* name) {
+  return g_ascii_strcasecmp(name, "Set-Cookie") == 0 ||
+         g_ascii_strcasecmp(name, "Set-Cookie2") == 0;
+}
+
 // Every text of a response head comes from the network and may hold any bytes; the page only
 // ever receives valid UTF-8.
 json header_list(SoupMessageHeaders* headers) {
@@ -72,6 +80,7 @@ json header_list(SoupMessageHeaders* headers) {
   const char* name = nullptr;
   const char* value = nullptr;
   while (soup_message_headers_iter_next(&iter, &name, &value)) {
+    if (is_cookie_setting(name)) continue;
     list.push_back(json::array({detail::valid_utf8(name), detail::valid_utf8(value)}));
   }
   return list;
@@ -152,6 +161,7 @@ struct HttpBridge::Impl : std::enable_shared_from_this<HttpBridge::Impl> {
   HttpBridgeOptions options;
   GMainContext* context;
   ObjectPtr<SoupSession> session;
+  detail::CookieStore cookies;
   uint64_t next_id = 1;
   std::map<uint64_t, Request> requests;
   std::map<uint64_t, Body> bodies;
@@ -276,6 +286,8 @@ Result<uint64_t> HttpBridge::Impl::start(const detail::ClientConfig& config) {
   const uint64_t id = next_id++;
   Request& request = requests[id];
   request.message = build_message(config, uri->get());
+  request.with_credentials = config.with_credentials;
+  if (config.with_credentials) cookies.attach(request.message.get());
   request.cancellable.reset(g_cancellable_new());
   if (config.connect_timeout_ms) watch_connect(id, request, *config.connect_timeout_ms);
   soup_session_send_async(session.get(), request.message.get(), G_PRIORITY_DEFAULT,
@@ -317,6 +329,7 @@ void HttpBridge::Impl::on_head(uint64_t id, ObjectPtr<GInputStream> stream, GErr
     if (request.timed_out) message = "Connection timed out";
     request.head = cancelled && !request.timed_out ? fail(kCancelled) : fail(message);
   } else {
+    if (request.with_credentials) cookies.keep(request.message.get());
     const uint64_t body_id = next_id++;
     add_body(body_id, id, request, std::move(stream));
     request.body_id = body_id;

@@ -65,6 +65,20 @@ describe("bridgedFetch", () => {
     expect(config["data"]).toEqual([104, 105]);
   });
 
+  it.each([
+    ["include", "include"],
+    ["omit", "omit"],
+    [undefined, "same-origin"],
+  ] as const)(
+    "passes the request's credentials mode %s to the host",
+    async (credentials, sent) => {
+      const calls = scriptedHost(200, []);
+      await bridgedFetch(new Request("https://p.example/a", { credentials }));
+      const config = calls[0]!.args["clientConfig"] as Record<string, unknown>;
+      expect(config["credentials"]).toBe(sent);
+    },
+  );
+
   it("keeps a reason phrase that is not Latin-1 readable instead of failing", async () => {
     scriptedHost(200, [], { statusText: "Caf\ufffd \u20ac\u00e9" });
     const response = await bridgedFetch(new Request("https://p.example/a"));

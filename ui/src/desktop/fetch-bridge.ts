@@ -123,6 +123,8 @@ export async function bridgedFetch(request: Request): Promise<Response> {
     connectTimeout: null,
     proxy: null,
     danger: null,
+    // The host keeps cookies only for requests that ask for them.
+    credentials: request.credentials,
   };
   const rid = await invoke<number>("plugin:http|fetch", { clientConfig });
   const onAbort = () =>

@@ -3,6 +3,7 @@ import { systemClock, type Clock } from "./clock";
 import { developerPanel } from "./developerPanel.svelte";
 import { captureHandoff, listenForHandoffLinks, takeHandoff } from "./handoff";
 import { startInactivityLock } from "./inactivity";
+import { chainData } from "./chainData.svelte";
 import { clearPendingWallet, getPendingWallet } from "./pendingKey";
 import { ONBOARDING_ROUTES, router, type Route } from "./router.svelte";
 import { settings } from "./settings.svelte";
@@ -73,6 +74,7 @@ class AppController {
       const wallets = unwrap(await getWalletsFromVault());
       if (wallets.length > 0) {
         await walletState.mergeVault(wallets);
+        chainData.afterUnlock();
         if (route === "welcome" || route === "lock-screen")
           router.navigate("dashboard");
       } else if (!stays) router.navigate("welcome");
@@ -153,6 +155,7 @@ class AppController {
       this.vaultExists = true;
       await walletState.mergeVault(result.value);
       walletState.updateLastActivity();
+      chainData.afterUnlock();
       // An empty vault has nothing to show: the welcome screen creates or imports a wallet.
       if (walletState.wallets.length === 0) router.navigate("welcome");
       else if (!this.#applyHandoff()) router.navigate("dashboard");

@@ -145,13 +145,3 @@ export async function readKeyfile(
     bytes.fill(0);
   }
 }
-
-export function shortAddress(address: string): string {
-  return address.length > 10
-    ? `${address.slice(0, 6)}…${address.slice(-4)}`
-    : address;
-}
-
-export function formatNock(nicks: number): string {
-  return (nicks / 65536).toFixed(2);
-}

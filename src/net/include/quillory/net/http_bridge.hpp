@@ -31,8 +31,10 @@ class HttpBridge {
   HttpBridge& operator=(const HttpBridge&) = delete;
 
   // {"clientConfig": {method, url, headers: [[name, value]...], data: [bytes] | null,
-  //   maxRedirections, connectTimeout (ms), proxy, danger}} -> request id.
+  //   maxRedirections, connectTimeout (ms), proxy, danger, credentials}} -> request id.
   // The request starts at once; a URL outside the allow-list fails before any network use.
+  // Only credentials "include" sends and keeps cookies, in memory and per origin; Set-Cookie
+  // never reaches the page.
   void fetch(const nlohmann::json& args, Completion done);
   // {"rid": request id} -> {status, statusText, url, headers: [[name, value]...], rid: body id}
   void fetch_send(const nlohmann::json& args, Completion done);

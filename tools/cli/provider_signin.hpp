@@ -5,7 +5,7 @@
 #include <string>
 
 #include "provider_http.hpp"
-#include "quillory/chain/cheetah/wallet.hpp"
+#include "quillory/keys/wallet.hpp"
 #include "quillory/result.hpp"
 
 // The provider's Keyproof V1 sign-in, as the desktop interface does it: a challenge checked

@@ -9,11 +9,13 @@ namespace {
 
 constexpr std::string_view kAlphabet = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
 
-constexpr std::array<std::int8_t, 128> make_index() {
-  std::array<std::int8_t, 128> index{};
-  for (auto& entry : index) entry = -1;
+constexpr std::uint8_t kNotADigit = 0xff;
+
+constexpr std::array<std::uint8_t, 128> make_index() {
+  std::array<std::uint8_t, 128> index{};
+  for (auto& entry : index) entry = kNotADigit;
   for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
-    index[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+    index[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
   }
   return index;
 }
@@ -56,8 +58,8 @@ std::optional<std::size_t> decode_into(std::string_view text, std::span<std::uin
   std::size_t used = 0;
   for (std::size_t i = ones; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 128 || kIndex[c] < 0) return std::nullopt;
-    std::uint32_t carry = static_cast<std::uint32_t>(kIndex[c]);
+    if (c >= 128 || kIndex[c] == kNotADigit) return std::nullopt;
+    std::uint32_t carry = kIndex[c];
     for (std::size_t k = 0; k < used; ++k) {
       carry += static_cast<std::uint32_t>(out[k]) * 58;
       out[k] = static_cast<std::uint8_t>(carry & 0xff);

@@ -7,6 +7,8 @@ import {
   createConnectionMonitor,
   type ConnectionStatus,
 } from "../chain/connection";
+// Screens read the connection's wording through the app state, never from the chain layer.
+export { CONNECTION_TEXT } from "../chain/connection";
 import { hostCredentialStorage } from "../chain/hostStorage";
 import { releaseNetwork, type NetworkConfig } from "../chain/network";
 import {

@@ -9,6 +9,7 @@ import { join, resolve } from "node:path";
 import { createVaultEngine, type VaultEngine } from "../../vault/engine";
 import { MemoryWalletFile } from "../../vault/testing/memory-storage";
 import { loadNodeCore } from "../../vault/testing/node-modules";
+import type { VaultRequest } from "../../vault/types";
 import type { Fetcher } from "../fetcher";
 import { networkConfig, type NetworkConfig } from "../network";
 
@@ -91,12 +92,13 @@ export async function vaultWithPhrase(): Promise<VaultEngine> {
     loadCore: loadNodeCore,
     coreLocation: "test",
   });
-  for (const [type, fields] of [
-    ["vault:newVault", { password: "Correct horse 7" }],
-    ["vault:importWallet", { nickname: "main", key: PHRASE }],
-  ] as const) {
-    const reply = await engine.handleVaultMessage({ type, ...fields });
-    if (reply.error) throw new Error(reply.error);
+  const requests: VaultRequest[] = [
+    { type: "vault:newVault", password: "Correct horse 7" },
+    { type: "vault:importWallet", nickname: "main", key: PHRASE },
+  ];
+  for (const request of requests) {
+    const reply = await engine.handleVaultMessage(request);
+    if (!reply.success) throw new Error(reply.error);
   }
   return engine;
 }

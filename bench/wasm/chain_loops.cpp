@@ -1,5 +1,6 @@
-// Timing loops over the chain model under a JavaScript engine, for bench/quillory-chain/wasm_bench.mjs.
-// A benchmark module only: never part of the interface's bundle.
+// Timing loops over the chain model under a JavaScript engine, for
+// bench/quillory-chain/wasm_bench.mjs. A benchmark module only: never part of the interface's
+// bundle.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "quillory/chain/cheetah/address.hpp"
-#include "quillory/keys/extended_key.hpp"
 #include "quillory/chain/cheetah/schnorr.hpp"
 #include "quillory/keys/bip39.hpp"
+#include "quillory/keys/extended_key.hpp"
 
 namespace {
 

@@ -50,7 +50,6 @@ test("arguments of the wrong kind are failures, not throws", () => {
     () => chain.jam_byte_atom("bytes"),
     () => chain.cue_byte_atom(null),
     () => chain.inspect_noun({}),
-    () => chain.benchCueJam("x", 1),
   ]) {
     assert.equal(call().ok, false);
   }

@@ -42,7 +42,6 @@ const EXPORTS = [
   "sig_file_to_hex",
   "verify_message",
   "verify_hash",
-  "benchmark",
   "coreVersion",
 ];
 

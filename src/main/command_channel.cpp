@@ -78,7 +78,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   }
   const Json args = message.value("args", Json::object());
   channel.dispatcher.dispatch(command, args,
-                              [pending](Result<Json> result) { pending->answer(result); });
+                              [pending](const Result<Json>& result) { pending->answer(result); });
   return TRUE;
 }
 

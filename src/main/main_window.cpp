@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "asset_scheme.hpp"
 #include "command_channel.hpp"
@@ -13,7 +14,10 @@ namespace quillory::host {
 
 MainWindow::MainWindow(const AppDescription& description, Dispatcher& dispatcher,
                        HardwareState& hardware, WindowOptions options)
-    : description_(description), dispatcher_(dispatcher), hardware_(hardware), options_(options) {}
+    : description_(description),
+      dispatcher_(dispatcher),
+      hardware_(hardware),
+      options_(std::move(options)) {}
 
 // Under automation a test answers the save dialog through a file it names (see SaveAnswer).
 std::optional<std::filesystem::path> MainWindow::save_answer_file() const {

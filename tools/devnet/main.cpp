@@ -66,7 +66,13 @@ Options parse(int argc, char** argv) {
     auto count = [&]() -> uint64_t {
       const std::string v = value();
       auto n = number(v);
-      if (!n) usage_error(flag + " needs a whole number, not \"" + v + "\"");
+      if (!n) {
+        std::string text = flag;
+        text += " needs a whole number, not \"";
+        text += v;
+        text += "\"";
+        usage_error(text);
+      }
       return *n;
     };
     if (flag == "--help" || flag == "-h") {

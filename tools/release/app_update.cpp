@@ -82,6 +82,7 @@ Status sign(const fs::path& file, const fs::path& secret_key, const std::string&
                                       "-m",       file.string(), "-x", file.string() + ".minisig",
                                       "-t",       comment};
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (auto& part : command) argv.push_back(part.data());
   argv.push_back(nullptr);
   gchar* errors = nullptr;

@@ -12,7 +12,7 @@ bool listed(const std::vector<std::string_view>& names, std::string_view name) {
 
 }  // namespace
 
-std::string Options::value(std::string_view name, std::string fallback) const {
+std::string Options::value(std::string_view name, const std::string& fallback) const {
   const auto found = values.find(name);
   return found != values.end() ? found->second : fallback;
 }

@@ -15,7 +15,7 @@ struct Options {
   std::map<std::string, std::string, std::less<>> values;
   std::set<std::string, std::less<>> switches;
 
-  std::string value(std::string_view name, std::string fallback = {}) const;
+  std::string value(std::string_view name, const std::string& fallback = {}) const;
   bool has(std::string_view name) const { return switches.contains(name); }
 };
 

@@ -47,7 +47,7 @@ std::string resolve(const Settings& settings, std::string_view path) {
   char resolved[PATH_MAX];
   const std::string joined = settings.root + std::string(path);
   if (::realpath(joined.c_str(), resolved) == nullptr) return {};
-  const std::string file = resolved;
+  std::string file = resolved;
   if (!file.starts_with(settings.root + "/")) return {};
   if (!g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR)) return {};
   return file;

@@ -45,9 +45,7 @@ std::uint64_t fnv1a(const std::string& data, std::uint64_t hash) {
   return hash;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int pack(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: asset-packer DIST_DIR OUT_DIR\n";
     return 2;
@@ -92,4 +90,17 @@ int main(int argc, char** argv) {
   write_if_changed(out / "embedded_assets.cpp", source.str());
   std::cout << "asset-packer: " << files.size() << " assets\n";
   return 0;
+}
+
+}  // namespace
+
+// A build step: any failure (an unreadable file, a full disk) must fail the build with its
+// reason rather than end in std::terminate.
+int main(int argc, char** argv) {
+  try {
+    return pack(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "asset-packer: " << error.what() << "\n";
+    return 1;
+  }
 }

@@ -175,6 +175,7 @@ Status SystemFacility::install(std::span<const std::uint8_t> package) {
                file};
   }
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (auto& part : command) argv.push_back(part.data());
   argv.push_back(nullptr);
   gchar* errors = nullptr;
@@ -201,6 +202,7 @@ Status SystemFacility::restart() {
   std::vector<std::string> arguments = config_.arguments;
   if (arguments.empty()) arguments.push_back(program);
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (auto& part : arguments) argv.push_back(part.data());
   argv.push_back(nullptr);
   ::execv(program.c_str(), argv.data());

@@ -375,7 +375,7 @@ SubmitOutcome Ledger::submit(std::span<const uint8_t> raw_tx_jam) {
       .bind(4, chain::fee_paid(submission->tx.spends))
       .run();
   for (const auto& entry : submission->tx.spends.items) reserved_.insert(entry.name);
-  waiting_.push_back({id, std::move(submission), std::move(outputs), true, context.height});
+  waiting_.push_back({id, std::move(submission), outputs, true, context.height});
   return {true, id, "", false};
 }
 

@@ -87,7 +87,8 @@ void SoupHttpServer::on_request(SoupServer*, SoupServerMessage* message, const c
   }
   soup_server_message_pause(message);
   g_object_ref(message);
-  g_timeout_add(response.delay_ms, send_delayed, new Delayed{message, std::move(response)});
+  const auto delay_ms = response.delay_ms;
+  g_timeout_add(delay_ms, send_delayed, new Delayed{message, std::move(response)});
 }
 
 }  // namespace quillory::devnet

@@ -25,12 +25,41 @@ inline uint64_t lookup_bytes(uint64_t x) {
   return out;
 }
 
+// The permutation's values look random, so the carry tests of the generic field functions
+// would mispredict about half the time; these give the same canonical results with masks.
+inline uint64_t mask_if(bool condition) { return uint64_t{0} - static_cast<uint64_t>(condition); }
+
+inline uint64_t canonical(uint64_t x) { return x - (gl::kP & mask_if(x >= gl::kP)); }
+
+// n mod p for any n < 2^128 (2^64 = epsilon and 2^96 = -1 modulo p).
+inline uint64_t reduce(u128 n) {
+  const auto lo = static_cast<uint64_t>(n);
+  const auto hi = static_cast<uint64_t>(n >> 64);
+  uint64_t t = 0;
+  // A borrow means t stands for t - 2^64, that is t - epsilon; t is then above epsilon.
+  const bool borrow = __builtin_sub_overflow(lo, hi >> 32, &t);
+  t -= gl::kEpsilon & mask_if(borrow);
+  uint64_t u = 0;
+  // A carry means u stands for u + 2^64, that is u + epsilon; u is then small enough.
+  const bool carry = __builtin_add_overflow(t, (hi & gl::kEpsilon) * gl::kEpsilon, &u);
+  u += gl::kEpsilon & mask_if(carry);
+  return canonical(u);
+}
+
+inline uint64_t mul(uint64_t a, uint64_t b) { return reduce(static_cast<u128>(a) * b); }
+
+inline uint64_t add(uint64_t a, uint64_t b) {
+  uint64_t s = 0;
+  const bool carry = __builtin_add_overflow(a, b, &s);
+  return canonical(s + (gl::kEpsilon & mask_if(carry)));
+}
+
 // x^7 of the stored value; since R^6 = 1 this is the Montgomery form of the plain power.
 inline uint64_t power7(uint64_t x) {
-  const uint64_t x2 = gl::square(x);
-  const uint64_t x3 = gl::mul(x2, x);
-  const uint64_t x4 = gl::square(x2);
-  return gl::mul(x4, x3);
+  const uint64_t x2 = mul(x, x);
+  const uint64_t x3 = mul(x2, x);
+  const uint64_t x4 = mul(x2, x2);
+  return mul(x4, x3);
 }
 
 // The circulant MDS matrix, M[i][j] = C[(i - j) mod 16], expanded once and stored by column
@@ -81,7 +110,7 @@ inline void mds(const Tip5State& t, Tip5State& u) {
   }
 #endif
   for (int i = 0; i < 16; ++i) {
-    u[i] = gl::reduce128((static_cast<u128>(sum_hi[i]) << 32) + sum_lo[i]);
+    u[i] = reduce((static_cast<u128>(sum_hi[i]) << 32) + sum_lo[i]);
   }
 }
 
@@ -100,7 +129,7 @@ void tip5_permute(Tip5State& state) {
     for (int i = 0; i < 4; ++i) t[i] = lookup_bytes(state[i]);
     for (int i = 4; i < 16; ++i) t[i] = power7(state[i]);
     mds(t, state);
-    for (int i = 0; i < 16; ++i) state[i] = gl::add(state[i], kRoundConstants[16 * round + i]);
+    for (int i = 0; i < 16; ++i) state[i] = add(state[i], kRoundConstants[16 * round + i]);
   }
 }
 

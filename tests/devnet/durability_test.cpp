@@ -45,6 +45,45 @@ TEST_F(LedgerTest, RestartKeepsBlocksNotesAndWaitingTransactions) {
   EXPECT_EQ(ledger_->notes_of(bob.address).size(), 2u);
 }
 
+// Waiting transactions are written with the block that takes them (one commit per block):
+// a process that dies before that block leaves the ledger as the last block left it, with
+// the notes they spent free to spend again.
+TEST_F(LedgerTest, DeathBeforeTheNextBlockLosesOnlyTheWaitingTransactions) {
+  const auto alice = test_key(1);
+  settings_.genesis = {{alice.address, 100 * kNock}};
+  open();
+  const auto note = only_note(alice.address);
+  const auto tip = ledger_->tip_id();
+  auto plan = testkit::payment(note.note_jam, note.assets, alice,
+                               chain::lock_root(*single_key_lock(test_key(2).address)), kNock, 0);
+  plan.fee = *testkit::minimum_fee(std::span(&plan, 1));
+  plan.outputs[1].gift -= plan.fee;
+  const auto built = testkit::build(std::span(&plan, 1));
+  ASSERT_TRUE(built.ok());
+  ledger_.reset();
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto ledger = Ledger::open(settings_);
+    if (!ledger || !(*ledger)->submit(built->jam).accepted) _exit(2);
+    if (!(*ledger)->faucet(alice.address, kNock)) _exit(3);
+    _exit(0);  // no destructor runs, as with a kill
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  open();
+  EXPECT_EQ(ledger_->tip_id(), tip);
+  EXPECT_FALSE(ledger_->transaction(built->id).has_value());
+  EXPECT_EQ(ledger_->pending_mints(), 0u);
+  EXPECT_EQ(only_note(alice.address).name, note.name);
+  ASSERT_TRUE(ledger_->submit(built->jam).accepted);
+  EXPECT_EQ(ledger_->produce_block(100).tx_ids, std::vector<std::string>{built->id});
+}
+
 // A child process makes blocks as fast as it can and reports each committed height on a
 // pipe; it is killed with SIGKILL in the middle of that work. Every height it reported must
 // be there after a restart, with every block whole.

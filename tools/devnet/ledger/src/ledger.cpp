@@ -123,7 +123,32 @@ class Ledger::Lookup : public NoteLookup {
 Ledger::Ledger(std::unique_ptr<Database> db, uint64_t activation_height)
     : db_(std::move(db)), activation_height_(activation_height) {}
 
-Ledger::~Ledger() = default;
+Ledger::~Ledger() {
+  try {
+    commit_pending();
+  } catch (const SqliteError&) {
+    // Nothing more can be done: what waited for a block is lost, as with a kill.
+  }
+}
+
+WriteTransaction& Ledger::pending() {
+  if (!pending_) pending_ = std::make_unique<WriteTransaction>(*db_);
+  return *pending_;
+}
+
+void Ledger::commit_pending() {
+  if (!pending_) return;
+  // Whether the commit succeeds or not, the transaction is over (a failed COMMIT of SQLite
+  // rolls back or is rolled back by the destructor), and memory must say what the file holds.
+  auto transaction = std::move(pending_);
+  try {
+    transaction->commit();
+  } catch (const SqliteError&) {
+    waiting_.clear();
+    reserved_.clear();
+    throw;
+  }
+}
 
 Statement& Ledger::statement(const char* sql) {
   auto& slot = statements_[sql];
@@ -359,6 +384,7 @@ SubmitOutcome Ledger::submit(std::span<const uint8_t> raw_tx_jam) {
   for (auto& f : check_block(*submission, outputs, lookup, context)) {
     failures.push_back(std::move(f));
   }
+  pending();
   if (!failures.empty()) {
     const auto reason = reason_text(failures);
     record_refusal(id, raw_tx_jam, reason, now);
@@ -383,6 +409,7 @@ Status Ledger::faucet(const std::string& address, uint64_t nicks) {
   if (!chain::from_b58(address)) return fail("invalid address: " + address);
   if (nicks == 0) return fail("amount must be at least 1 nick");
   if (nicks >= 0xffffffff00000001ULL) return fail("amount must be below p");
+  pending();
   db_->prepare("INSERT INTO mints(address, nicks) VALUES(?1, ?2)")
       .bind(1, address)
       .bind(2, nicks)
@@ -442,7 +469,25 @@ std::vector<RuleFailure> Ledger::include_transaction(const Waiting& waiting, uin
 }
 
 BlockRow Ledger::produce_block(int64_t now_seconds) {
-  WriteTransaction write(*db_);
+  // The block is a savepoint within the pending transaction: a block that fails half-way
+  // leaves the waiting transactions as they were.
+  pending();
+  statement("SAVEPOINT block").run();
+  BlockRow block;
+  try {
+    block = write_block(now_seconds);
+  } catch (...) {
+    db_->exec("ROLLBACK TO block; RELEASE block");
+    throw;
+  }
+  statement("RELEASE block").run();
+  commit_pending();
+  waiting_.clear();
+  reserved_.clear();
+  return block;
+}
+
+BlockRow Ledger::write_block(int64_t now_seconds) {
   const uint64_t height = tip_height() + 1;
   const std::string parent_text = tip_id();
   const Digest parent = *chain::from_b58(parent_text);
@@ -485,9 +530,6 @@ BlockRow Ledger::produce_block(int64_t now_seconds) {
       .bind(4, now_seconds)
       .bind(5, block.minted)
       .run();
-  write.commit();
-  waiting_.clear();
-  reserved_.clear();
   return block;
 }
 

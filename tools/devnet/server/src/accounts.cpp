@@ -178,6 +178,8 @@ HttpResponse Service::issue_key(const HttpRequest& request) {
       .bind(4, name)
       .bind(5, expires)
       .run();
+  // A key handed out must outlive a kill, not wait for the next block's commit.
+  ledger_.commit_pending();
   return json_response({{"key", key},
                         {"api_key",
                          {{"id", id},

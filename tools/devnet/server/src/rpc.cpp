@@ -246,6 +246,8 @@ json Service::save_alias(const json& params, const std::string& account) {
       .bind(2, address)
       .bind(3, alias)
       .run();
+  // Address-book edits are stored at once, not with the next block.
+  ledger_.commit_pending();
   return address_book(account);
 }
 
@@ -259,7 +261,9 @@ json Service::delete_alias(const json& params, const std::string& account) {
   }
   auto del = ledger_.database().prepare("DELETE FROM aliases WHERE account=?1 AND id=?2");
   del.bind(1, account).bind(2, static_cast<int64_t>(std::stoll(id))).run();
-  return {{"deleted", ledger_.database().changes() > 0}};
+  const bool deleted = ledger_.database().changes() > 0;
+  ledger_.commit_pending();
+  return {{"deleted", deleted}};
 }
 
 }  // namespace quillory::devnet

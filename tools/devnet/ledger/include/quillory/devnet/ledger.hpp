@@ -18,8 +18,10 @@
 
 // The devnet's ledger: notes, blocks and transactions in one SQLite file. Everything a block
 // changes is written in one SQLite transaction, so a kill at any moment loses at most the
-// block being written; transactions waiting for a block and faucet mints are stored as they
-// arrive and survive a restart too.
+// block being written. Transactions waiting for a block, refusals and faucet mints are
+// written into that same transaction as they arrive (one commit per block, not one per
+// submission): a clean stop commits them so that they survive a restart, a kill loses them
+// with the block they were waiting for.
 namespace quillory::devnet {
 
 struct GenesisCredit {
@@ -116,6 +118,10 @@ class Ledger {
 
   Database& database() { return *db_; }
 
+  // Commits what arrived since the last block (waiting transactions, refusals, mints), as a
+  // clean stop does; the next write opens a new transaction.
+  void commit_pending();
+
  private:
   Ledger(std::unique_ptr<Database> db, uint64_t activation_height);
   class Lookup;
@@ -134,6 +140,9 @@ class Ledger {
                       const std::string& reason, int64_t now);
   std::vector<RuleFailure> include_transaction(const Waiting& waiting, uint64_t height);
   void restore_mempool();
+  // The transaction that gathers the writes between blocks, opened by the first of them.
+  WriteTransaction& pending();
+  BlockRow write_block(int64_t now_seconds);
   // Notes whose `column` (a fixed column name, never outside text) holds the transaction id.
   std::vector<NoteRow> notes_where(const char* column, const std::string& tx_id);
 
@@ -143,6 +152,7 @@ class Ledger {
 
   std::unique_ptr<Database> db_;
   std::map<const char*, std::unique_ptr<Statement>> statements_;
+  std::unique_ptr<WriteTransaction> pending_;  // after db_: ends before the connection closes
   uint64_t activation_height_ = 0;
   // Decoded and checked transactions waiting for a block, in arrival order. Their signatures
   // were verified at admission and do not depend on the height, so a block re-checks only

@@ -118,39 +118,29 @@ describe("vault engine in the host", () => {
     const fresh = makeProfile("vault-keyproof");
     const session = await HostSession.start(fresh);
     try {
-      const phrase =
-        "route run sing warrior light swamp clog flower agent ugly wasp fresh tube snow motion " +
-        "salt salon village raccoon chair demise neutral school confirm";
-      const address = "9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt";
+      // The chain wallet's own signature of "hello" by this phrase's key.
+      const hello = JSON.parse(
+        readFileSync(
+          new URL("../tests/fixtures/keyproof/hello.json", import.meta.url),
+          "utf8",
+        ),
+      );
       const sign = {
         type: "vault:signKeyproofV1",
         nickname: "Main",
-        address,
-        message: "hello",
+        address: hello.address,
+        message: hello.message,
       };
       const [, , signed, , locked] = await run(session, [
         { type: "vault:newVault", password: PASSWORD },
-        { type: "vault:importWallet", nickname: "Main", key: phrase },
+        { type: "vault:importWallet", nickname: "Main", key: hello.phrase },
         sign,
         { type: "vault:lock" },
         sign,
       ]);
-      // The chain wallet's own signature of "hello" by this phrase's key.
       assert.deepEqual(signed.reply, {
         success: true,
-        data: {
-          signature: {
-            chal:
-              "00000000e328b05000000000eadacf77000000000116dd4400000000c241d6d9" +
-              "000000001f1f322000000000dbb9207e00000000da30ed1800000000416e9c7a",
-            sig:
-              "000000006f38ded9000000007a0b595a00000000ddec301800000000c8ce23dc" +
-              "000000000c083804000000004206107600000000170e2af2000000004ecfacfe",
-          },
-          public_key:
-            "319Um6cwqbJEVdB31gpcPjrS2LMYkw9V75BMiMNLtzKNKN3SGxR3AFwbNJDKJhvUuxBTmCheUuXxwf" +
-            "yJKQmGEguWkoheGj3D72cNXA9aCvCHvUyAS5XstdRpcV63wcFJyGbX",
-        },
+        data: { signature: hello.signature, public_key: hello.public_key },
       });
       assert.deepEqual(locked.reply, {
         success: false,

@@ -1,6 +1,8 @@
 // The vault engine against the real vault core (WebAssembly under Node) and an in-memory wallet
 // file. Every build and unlock runs Argon2id at the default cost (128 MiB, 3 passes), so the
 // scenarios share their vaults and keep the number of unlocks small.
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { beforeAll, describe, expect, test, vi } from "vitest";
 import type { CoreModule } from "../wasm/core";
 import type { VaultWasm } from "./core";
@@ -25,6 +27,18 @@ const ADDRESS_A = "9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt";
 const POINT_TEXT_A =
   "319Um6cwqbJEVdB31gpcPjrS2LMYkw9V75BMiMNLtzKNKN3SGxR3AFwbNJDKJhvUuxBTmCheUuXxwfyJKQmGEguWkoheGj" +
   "3D72cNXA9aCvCHvUyAS5XstdRpcV63wcFJyGbX";
+
+// The chain wallet's signature of "hello" by PHRASE_A's key, shared with the end-to-end tests.
+const HELLO = JSON.parse(
+  readFileSync(
+    resolve(import.meta.dirname, "../../../tests/fixtures/keyproof/hello.json"),
+    "utf8",
+  ),
+) as {
+  message: string;
+  signature: { chal: string; sig: string };
+  public_key: string;
+};
 
 let core: CoreModule;
 beforeAll(async () => {
@@ -242,22 +256,12 @@ describe("a vault's life", () => {
     const reply = await r.send("signKeyproofV1", {
       nickname: "Main",
       address: ADDRESS_A,
-      message: "hello",
+      message: HELLO.message,
     });
     // The published key of this phrase signing "hello": the chain wallet's own signature.
     expect(reply).toEqual({
       success: true,
-      data: {
-        signature: {
-          chal:
-            "00000000e328b05000000000eadacf77000000000116dd4400000000c241d6d9" +
-            "000000001f1f322000000000dbb9207e00000000da30ed1800000000416e9c7a",
-          sig:
-            "000000006f38ded9000000007a0b595a00000000ddec301800000000c8ce23dc" +
-            "000000000c083804000000004206107600000000170e2af2000000004ecfacfe",
-        },
-        public_key: POINT_TEXT_A,
-      },
+      data: { signature: HELLO.signature, public_key: HELLO.public_key },
     });
     const logBefore = r.record().log.length;
     const login = "quillory.example wants you to sign in\nnonce: 8d1c";

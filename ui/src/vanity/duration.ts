@@ -29,8 +29,10 @@ function count(value: number): string {
 export function formatVanityDuration(seconds: number): string | null {
   if (!Number.isFinite(seconds) || seconds < 0) return null;
   if (seconds < 1) return "less than a second";
-  const [unit, size] =
-    UNITS.find(([, length]) => seconds >= length) ?? UNITS[UNITS.length - 1];
+  const [unit, size] = UNITS.find(([, length]) => seconds >= length) ?? [
+    "second",
+    1,
+  ];
   const value = Number((seconds / size).toPrecision(2));
   return `about ${count(value)} ${unit}${value === 1 ? "" : "s"}`;
 }

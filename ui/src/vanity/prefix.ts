@@ -71,13 +71,13 @@ function countNumerals(positions: number[][], length: number): number {
   let less = 0;
   let equal = 1;
   for (let i = 0; i < length; i++) {
-    const all = i < positions.length ? positions[i] : [...Array(58).keys()];
+    const all = positions[i] ?? [...Array(58).keys()];
     const digits = all.filter((d) => !(i === 0 && d === 0 && length > 1));
     if (length < MAX_PREFIX) {
       equal *= digits.length;
       continue;
     }
-    const bound = LARGEST[i];
+    const bound = LARGEST[i] ?? 0;
     less =
       less * digits.length + equal * digits.filter((d) => d < bound).length;
     if (!digits.includes(bound)) equal = 0;

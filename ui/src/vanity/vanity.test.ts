@@ -32,7 +32,7 @@ describe("prefixes", () => {
   const characters = (prefix: string, insensitive: boolean, at: number) => {
     const digits = allowedDigits(prefix, insensitive);
     if (!digits.ok) throw new Error(digits.error);
-    return digits.value[at]
+    return (digits.value[at] ?? [])
       .map(
         (d) => "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz"[d],
       )

@@ -23,13 +23,19 @@ async function load(name) {
 }
 
 function minus(hex, k) {
-  return Buffer.from((BigInt("0x" + hex) - BigInt(k)).toString(16).padStart(64, "0"), "hex");
+  return Buffer.from(
+    (BigInt("0x" + hex) - BigInt(k)).toString(16).padStart(64, "0"),
+    "hex",
+  );
 }
 
 test("the search reaches the known phrase and verifies it as the wallet does", async () => {
   const m = await load("quillory_vanity_wasm");
   const core = await load("quillory_core_wasm");
-  assert.strictEqual(JSON.parse(value(core.walletFromKey(phrase))).publicKey, address);
+  assert.strictEqual(
+    JSON.parse(value(core.walletFromKey(phrase))).publicKey,
+    address,
+  );
   value(m.vanity_set_prefix(address, false));
   value(m.vanity_mnemonic_start(minus(entropyHex, 3)));
   let tested = 0;
@@ -44,8 +50,13 @@ test("the search reaches the known phrase and verifies it as the wallet does", a
   assert.strictEqual(found.pkh, address);
   const doc = JSON.parse(new TextDecoder().decode(found.keyDocument));
   assert.deepStrictEqual(Object.keys(doc), [
-    "mnemonic", "derivation_path", "passphrase", "secret_key_hex_be",
-    "secret_key_base58", "pkh", "public_key_base58",
+    "mnemonic",
+    "derivation_path",
+    "passphrase",
+    "secret_key_hex_be",
+    "secret_key_base58",
+    "pkh",
+    "public_key_base58",
   ]);
   assert.strictEqual(doc.mnemonic, phrase);
   assert.strictEqual(doc.pkh, address);
@@ -56,7 +67,10 @@ test("the search reaches the known phrase and verifies it as the wallet does", a
 test("a short search hands over a phrase whose wallet has the prefix", async () => {
   const m = await load("quillory_vanity_wasm");
   const core = await load("quillory_core_wasm");
-  for (const [prefix, insensitive] of [["2", false], ["E", true]]) {
+  for (const [prefix, insensitive] of [
+    ["2", false],
+    ["E", true],
+  ]) {
     value(m.vanity_set_prefix(prefix, insensitive));
     value(m.vanity_mnemonic_start(require("crypto").randomBytes(32)));
     let batch;
@@ -68,7 +82,10 @@ test("a short search hands over a phrase whose wallet has the prefix", async () 
     const wallet = JSON.parse(value(core.walletFromKey(doc.mnemonic)));
     assert.strictEqual(wallet.publicKey, found.pkh);
     const first = found.pkh[0];
-    assert.ok(insensitive ? "3Ee".includes(first) : first === prefix, found.pkh);
+    assert.ok(
+      insensitive ? "3Ee".includes(first) : first === prefix,
+      found.pkh,
+    );
   }
 });
 
@@ -78,7 +95,10 @@ test("prefixes and estimates", async () => {
   fails(m.vanity_set_prefix("n0ck", false), /This prefix cannot match\./);
   const masks = value(m.vanity_set_prefix("N0CK", true));
   assert.strictEqual(masks.length, 110);
-  assert.ok(Math.abs(value(m.vanity_expected_attempts("nock", false)) / 1.41e8 - 1) < 0.01);
+  assert.ok(
+    Math.abs(value(m.vanity_expected_attempts("nock", false)) / 1.41e8 - 1) <
+      0.01,
+  );
   assert.strictEqual(value(m.vanity_expected_attempts("12", false)), null);
   fails(m.vanity_mnemonic_start(new Uint8Array(31)), /32 bytes/);
 });

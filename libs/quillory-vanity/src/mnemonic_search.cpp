@@ -70,6 +70,9 @@ BatchResult MnemonicSearch::batch(std::size_t limit) {
   std::vector<Entropy> entropies;
   std::vector<keys::Mnemonic> phrases;
   std::vector<std::span<const std::uint8_t>> passwords;
+  entropies.reserve(count);
+  phrases.reserve(count);
+  passwords.reserve(count);
   for (std::size_t i = 0; i < count && !exhausted_; ++i) {
     auto phrase = keys::mnemonic_from_entropy(next_);
     if (!phrase.ok()) {

@@ -14,6 +14,7 @@
 namespace quillory::vanity::detail {
 namespace {
 
+// NOLINTNEXTLINE(misc-definitions-in-headers): one private copy per unit, on purpose
 constexpr std::uint64_t kRoundConstants[80] = {
     0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc,
     0x3956c25bf348b538, 0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118,
@@ -36,11 +37,13 @@ constexpr std::uint64_t kRoundConstants[80] = {
     0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
     0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
 
+// NOLINTNEXTLINE(misc-definitions-in-headers): one private copy per unit, on purpose
 constexpr std::uint64_t kInitialState[8] = {
     0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
     0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
 
 // The length word of a 64-byte message that follows one 128-byte key block.
+// NOLINTNEXTLINE(misc-definitions-in-headers): one private copy per unit, on purpose
 constexpr std::uint64_t kInnerOuterLengthBits = (128 + 64) * 8;
 
 template <class V>

@@ -70,7 +70,8 @@ val vanity_mnemonic_start_js(const val& entropy) {
   if (bytes.size() != 32) return failure("Mnemonic search entropy must be 32 bytes.");
   vanity::Entropy start{};
   std::copy_n(bytes.data(), 32, start.begin());
-  session().search = std::make_unique<vanity::MnemonicSearch>(*session().masks, vanity::best_pbkdf2_kernel());
+  session().search =
+      std::make_unique<vanity::MnemonicSearch>(*session().masks, vanity::best_pbkdf2_kernel());
   session().search->start(start);
   secure_zero(start.data(), start.size());
   session().matched = false;
@@ -93,12 +94,14 @@ val vanity_mnemonic_batch_js(double limit) {
 val vanity_mnemonic_verify_js() {
   auto& s = session();
   if (!s.search || !s.matched) return failure(std::string(vanity::kVerificationFailedMessage));
-  auto verified = vanity::verify_mnemonic_match(s.search->match_entropy(), *s.masks, s.search->match_address());
+  auto verified =
+      vanity::verify_mnemonic_match(s.search->match_entropy(), *s.masks, s.search->match_address());
   if (!verified.ok()) return failure(verified.message());
   const std::string& doc = verified->key_document.str();
   val out = val::object();
   out.set("pkh", verified->pkh);
-  out.set("keyDocument", wasm::bytes_value({reinterpret_cast<const std::uint8_t*>(doc.data()), doc.size()}));
+  out.set("keyDocument",
+          wasm::bytes_value({reinterpret_cast<const std::uint8_t*>(doc.data()), doc.size()}));
   return success(out);
 }
 

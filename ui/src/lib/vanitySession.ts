@@ -4,6 +4,10 @@ import { err, ok, type Result } from "../core/result";
 import { mineAddress, type MineOptions, type MineResult } from "../vanity/mine";
 import { BASE58_ALPHABET } from "../vanity/prefix";
 
+// The screens reach the engine's wording and estimate through this store's module.
+export { formatVanityDuration } from "../vanity/duration";
+export { expectedVanityAttempts } from "../vanity/prefix";
+
 export type VanityStatus =
   "idle" | "mining" | "found" | "exhausted" | "stopped" | "error";
 

@@ -3,16 +3,18 @@
 # its layer may not use; the `layer_includes` test does the same for #include lines.
 #
 #   core ← chain ← keys ← vault ← tools
+#   keys ← vanity ← tools          (the custom-address search)
 #   core ← host ← tools            (keys never reach the host)
 #   settings ← host, tools         (the release settings)
 #
 # `tools` (the WebAssembly bindings, the CLI, the devnet, tests and benchmarks) may use every
 # layer and is never used by one.
 
-set(QUILLORY_LAYERS core chain keys vault settings host tools)
+set(QUILLORY_LAYERS core chain keys vanity vault settings host tools)
 set(QUILLORY_LAYER_USES_core core)
 set(QUILLORY_LAYER_USES_chain core chain)
 set(QUILLORY_LAYER_USES_keys core chain keys)
+set(QUILLORY_LAYER_USES_vanity core chain keys vanity)
 set(QUILLORY_LAYER_USES_vault core chain keys vault)
 set(QUILLORY_LAYER_USES_settings settings)
 set(QUILLORY_LAYER_USES_host core settings host)
@@ -22,12 +24,13 @@ set(QUILLORY_LAYER_USES_tools ${QUILLORY_LAYERS})
 # in include/quillory/ are the core's.
 set(QUILLORY_LAYER_HEADERS_chain chain)
 set(QUILLORY_LAYER_HEADERS_keys keys)
+set(QUILLORY_LAYER_HEADERS_vanity vanity)
 set(QUILLORY_LAYER_HEADERS_vault vault)
 set(QUILLORY_LAYER_HEADERS_host storage net updates)
 
 # The source folders whose includes the `layer_includes` test reads, and their layer.
 set(QUILLORY_LAYER_FOLDERS libs/quillory-core=core libs/quillory-chain=chain
-    libs/quillory-keys=keys libs/quillory-vault=vault src/storage=host src/net=host
+    libs/quillory-keys=keys libs/quillory-vanity=vanity libs/quillory-vault=vault src/storage=host src/net=host
     src/updates=host src/main=host)
 
 if(CMAKE_SCRIPT_MODE_FILE)

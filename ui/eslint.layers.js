@@ -10,7 +10,8 @@ export const LAYERS = {
   desktop: ["core"],
   vault: ["core", "wasm", "desktop"],
   chain: ["core", "wasm", "desktop", "vault"],
-  lib: ["core", "wasm", "desktop", "vault", "chain"],
+  vanity: ["core", "wasm"],
+  lib: ["core", "wasm", "desktop", "vault", "chain", "vanity"],
   shell: ["core", "lib"],
   screens: ["core", "lib", "shell"],
 };

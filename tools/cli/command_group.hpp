@@ -20,6 +20,7 @@ CommandGroup noun_group();
 CommandGroup shamir_group();
 CommandGroup sign_group();
 CommandGroup tx_group();
+CommandGroup vanity_group();
 CommandGroup vault_group();
 CommandGroup verify_group();
 CommandGroup wallet_group();

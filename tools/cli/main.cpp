@@ -19,8 +19,8 @@ namespace {
 
 // Every group, in the order the help lists them.
 std::vector<CommandGroup> command_groups() {
-  return {key_group(), noun_group(),  shamir_group(), sign_group(),
-          tx_group(),  vault_group(), verify_group(), wallet_group()};
+  return {key_group(),    noun_group(),  shamir_group(), sign_group(),  tx_group(),
+          vanity_group(), vault_group(), verify_group(), wallet_group()};
 }
 
 void print_help() {

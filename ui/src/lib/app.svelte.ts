@@ -1,4 +1,5 @@
 // The application's flows that span screens: start-up, locking, unlocking and saving a new key.
+import { vanitySession } from "./vanitySession";
 import { systemClock, type Clock } from "./clock";
 import { developerPanel } from "./developerPanel.svelte";
 import { captureHandoff, listenForHandoffLinks, takeHandoff } from "./handoff";
@@ -134,6 +135,7 @@ class AppController {
 
   enterLockScreen(): void {
     clearPendingWallet();
+    vanitySession.clear();
     developerPanel.forgetSecrets();
     walletState.lock();
     if (router.currentRoute !== "lock-screen") router.navigate("lock-screen");

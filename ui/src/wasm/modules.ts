@@ -2,7 +2,10 @@
 // (`<name>.mjs` and `<name>.wasm`, copied by name from build/wasm-dist by vite.config.ts), and
 // the loader loads nothing else; a module that only tests or benchmarks use stays out of the
 // bundle.
-export const SHIPPED_WASM_MODULES = ["quillory_core_wasm"] as const;
+export const SHIPPED_WASM_MODULES = [
+  "quillory_core_wasm",
+  "quillory_vanity_wasm",
+] as const;
 
 export type WasmModuleName = (typeof SHIPPED_WASM_MODULES)[number];
 

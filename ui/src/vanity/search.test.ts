@@ -1,0 +1,111 @@
+// The worker body against the real search module and the real secret core: every match it
+// hands over is a phrase whose wallet has the wanted address.
+import { randomFillSync } from "node:crypto";
+import { describe, expect, test } from "vitest";
+import type { FromWorker, StartMessage } from "./protocol";
+import { MESSAGES, runSearch, type SearchEnvironment } from "./search";
+import { loadNodeCore, loadNodeVanity } from "./testing/node-module";
+
+function start(overrides: Partial<StartMessage>): StartMessage {
+  return {
+    type: "start",
+    prefix: "2",
+    insensitive: false,
+    keyMode: "mnemonic",
+    backend: "auto",
+    maxAttempts: 0,
+    ...overrides,
+  };
+}
+
+async function run(options: StartMessage, stopAfter = Infinity) {
+  const module = await loadNodeVanity();
+  const events: FromWorker[] = [];
+  let batches = 0;
+  const env: SearchEnvironment = {
+    module,
+    post: (m) => events.push(m),
+    stopped: () => batches >= stopAfter,
+    yieldToEvents: async () => {
+      batches++;
+    },
+    now: () => performance.now(),
+    random: (bytes) => randomFillSync(bytes),
+    hasWebGpu: false,
+  };
+  await runSearch(options, env);
+  return events;
+}
+
+describe("the search worker's body", () => {
+  test.each([
+    ["2", false],
+    ["e", true],
+  ])(
+    "prefix %s (insensitive %s) gives a verified wallet",
+    async (prefix, insensitive) => {
+      const events = await run(start({ prefix, insensitive }));
+      const last = events[events.length - 1];
+      if (last?.type !== "match") throw new Error(JSON.stringify(last));
+      const doc = JSON.parse(new TextDecoder().decode(last.bytes)) as {
+        mnemonic: string;
+        pkh: string;
+      };
+      const core = await loadNodeCore();
+      const wallet = core.walletFromKey(doc.mnemonic);
+      if (!wallet.ok) throw new Error(wallet.error);
+      const address = (JSON.parse(wallet.value) as { publicKey: string })
+        .publicKey;
+      expect(address).toBe(last.pkh);
+      expect(doc.pkh).toBe(last.pkh);
+      expect(
+        insensitive
+          ? "3Ee".includes(address[0] ?? "")
+          : address.startsWith(prefix),
+      ).toBe(true);
+      expect(events[0]).toEqual({
+        type: "status",
+        message: "Preparing GPU mnemonic derivation…",
+      });
+      expect(events[1]).toEqual({
+        type: "backend",
+        adapter: "CPU · WASM",
+        reason: MESSAGES.noWebGpu,
+      });
+    },
+  );
+
+  test("an attempt limit of 1 tests exactly one phrase", async () => {
+    const events = await run(
+      start({ prefix: "nockchain", maxAttempts: 1, backend: "cpu" }),
+    );
+    expect(events[0]).toEqual({
+      type: "backend",
+      adapter: "CPU · WASM",
+      reason: "CPU selected",
+    });
+    expect(events.filter((e) => e.type === "progress")).toHaveLength(1);
+    expect(events[events.length - 1]).toEqual({ type: "limit", attempts: 1 });
+  });
+
+  test("stop ends the search with stopped and no error", async () => {
+    const events = await run(start({ prefix: "nockchain" }), 2);
+    expect(events[events.length - 1]).toEqual({ type: "stopped" });
+    expect(events.some((e) => e.type === "error")).toBe(false);
+  });
+
+  test.each([
+    [{ backend: "gpu" as never }, MESSAGES.backend],
+    [{ keyMode: "other" as never }, MESSAGES.keyMode],
+    [{ steps: 17 }, MESSAGES.steps],
+    [{ maxAttempts: -1 }, MESSAGES.maxAttempts],
+    [{ prefix: "" }, "Use a prefix of 1 to 55 characters."],
+    [
+      { prefix: "n0ck" },
+      expect.stringMatching(/^This prefix cannot match\./) as unknown as string,
+    ],
+  ])("%j is refused", async (overrides, message) => {
+    const events = await run(start(overrides));
+    expect(events).toEqual([{ type: "error", message }]);
+  });
+});

@@ -1,0 +1,146 @@
+// The body of the custom-address search worker, apart from the worker's own globals so that it
+// runs under test against the real module: validate, compile the prefix, choose the backend,
+// then test candidates batch by batch until a verified match, the attempt limit or "stop".
+import type { VanityModule } from "../wasm/vanity";
+import { CPU_ADAPTER, type FromWorker, type StartMessage } from "./protocol";
+
+export const MESSAGES = {
+  backend: "Choose Automatic or CPU for the backend.",
+  keyMode: "Choose an extended key, mnemonic, or raw key.",
+  steps: "Steps must be between 1 and 16.",
+  maxAttempts: "Attempt limit must be a nonnegative safe integer.",
+  exhausted: "Mnemonic entropy range exhausted. Start a fresh search.",
+  noWebGpu: "This browser does not expose WebGPU.",
+  // The GPU pipelines are not part of this build: a GPU is never used, and the reason says so.
+  gpuNotBuilt:
+    "The GPU search is not available in this build. Using CPU / WASM.",
+  cpuChosen: "CPU selected",
+  keyModeUnsupported: "Only the mnemonic key kind is available in this build.",
+} as const;
+
+export interface SearchEnvironment {
+  module: VanityModule;
+  post: (message: FromWorker, transfer?: Transferable[]) => void;
+  stopped: () => boolean;
+  /** Lets a "stop" arrive between batches (a zero-delay timer in the worker). */
+  yieldToEvents: () => Promise<void>;
+  now: () => number;
+  random: (bytes: Uint8Array) => void;
+  hasWebGpu: boolean;
+}
+
+class SearchFailure extends Error {}
+
+function check<T>(
+  result: { ok: true; value: T } | { ok: false; error: string },
+): T {
+  if (!result.ok) throw new SearchFailure(result.error);
+  return result.value;
+}
+
+function validate(options: StartMessage): void {
+  if (options.backend !== "auto" && options.backend !== "cpu")
+    throw new SearchFailure(MESSAGES.backend);
+  if (!["extended", "mnemonic", "raw"].includes(options.keyMode))
+    throw new SearchFailure(MESSAGES.keyMode);
+  const steps = options.steps ?? 1;
+  if (!Number.isInteger(steps) || steps < 1 || steps > 16)
+    throw new SearchFailure(MESSAGES.steps);
+  if (!Number.isSafeInteger(options.maxAttempts) || options.maxAttempts < 0)
+    throw new SearchFailure(MESSAGES.maxAttempts);
+  if (options.keyMode !== "mnemonic")
+    throw new SearchFailure(MESSAGES.keyModeUnsupported);
+}
+
+function cpuReason(options: StartMessage, env: SearchEnvironment): string {
+  if (options.backend === "cpu") return MESSAGES.cpuChosen;
+  return env.hasWebGpu ? MESSAGES.gpuNotBuilt : MESSAGES.noWebGpu;
+}
+
+function startAtRandomEntropy(env: SearchEnvironment): void {
+  const entropy = new Uint8Array(32);
+  try {
+    env.random(entropy);
+    check(env.module.vanity_mnemonic_start(entropy));
+  } finally {
+    entropy.fill(0);
+  }
+}
+
+async function searchLoop(
+  options: StartMessage,
+  env: SearchEnvironment,
+): Promise<void> {
+  const { module, post } = env;
+  const lanes = check(module.vanity_lanes()).lanes;
+  const started = env.now();
+  let attempts = 0;
+  while (!env.stopped()) {
+    if (options.maxAttempts > 0 && attempts >= options.maxAttempts) {
+      post({ type: "limit", attempts });
+      return;
+    }
+    const remaining =
+      options.maxAttempts > 0 ? options.maxAttempts - attempts : lanes;
+    const batch = check(
+      module.vanity_mnemonic_batch(Math.min(lanes, remaining)),
+    );
+    if (batch.status === 2) throw new SearchFailure(MESSAGES.exhausted);
+    attempts += batch.tested;
+    if (batch.status === 1) {
+      const found = check(module.vanity_mnemonic_verify());
+      post(
+        {
+          type: "match",
+          pkh: found.pkh,
+          bytes: found.keyDocument,
+          attempts,
+          adapter: CPU_ADAPTER,
+        },
+        [found.keyDocument.buffer],
+      );
+      return;
+    }
+    const seconds = (env.now() - started) / 1000;
+    post({
+      type: "progress",
+      adapter: CPU_ADAPTER,
+      attempts,
+      seconds,
+      rate: seconds > 0 ? attempts / seconds : 0,
+    });
+    await env.yieldToEvents();
+  }
+}
+
+/** Runs one search to its end; always wipes the module's session. */
+export async function runSearch(
+  options: StartMessage,
+  env: SearchEnvironment,
+): Promise<void> {
+  try {
+    validate(options);
+    check(env.module.vanity_set_prefix(options.prefix, options.insensitive));
+    if (options.backend === "auto")
+      env.post({
+        type: "status",
+        message: "Preparing GPU mnemonic derivation…",
+      });
+    const reason = cpuReason(options, env);
+    startAtRandomEntropy(env);
+    env.post({ type: "backend", adapter: CPU_ADAPTER, reason });
+    await searchLoop(options, env);
+  } catch (error) {
+    if (!env.stopped())
+      env.post({
+        type: "error",
+        message:
+          error instanceof SearchFailure
+            ? error.message
+            : "Address generation failed.",
+      });
+  } finally {
+    env.module.vanity_clear();
+    if (env.stopped()) env.post({ type: "stopped" });
+  }
+}

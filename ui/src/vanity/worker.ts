@@ -1,0 +1,49 @@
+// The custom-address search worker: one search at a time, "stop" honoured between batches.
+import { loadWasmModule } from "../wasm/loader";
+import type { VanityModule } from "../wasm/vanity";
+import type { FromWorker, ToWorker } from "./protocol";
+import { runSearch } from "./search";
+
+const scope = self as unknown as {
+  postMessage(message: FromWorker, transfer?: Transferable[]): void;
+  onmessage: ((event: MessageEvent<ToWorker>) => void) | null;
+};
+
+let active = false;
+let stopRequested = false;
+
+async function start(
+  message: Extract<ToWorker, { type: "start" }>,
+): Promise<void> {
+  active = true;
+  stopRequested = false;
+  try {
+    let module: VanityModule;
+    try {
+      module = await loadWasmModule<VanityModule>("quillory_vanity_wasm");
+    } catch {
+      scope.postMessage({
+        type: "error",
+        message: "Could not load the address generator.",
+      });
+      return;
+    }
+    await runSearch(message, {
+      module,
+      post: (m, transfer) => scope.postMessage(m, transfer ?? []),
+      stopped: () => stopRequested,
+      yieldToEvents: () => new Promise((resolve) => setTimeout(resolve, 0)),
+      now: () => performance.now(),
+      random: (bytes) => crypto.getRandomValues(bytes),
+      hasWebGpu: "gpu" in navigator,
+    });
+  } finally {
+    active = false;
+  }
+}
+
+scope.onmessage = (event) => {
+  const message = event.data;
+  if (message.type === "stop") stopRequested = true;
+  else if (message.type === "start" && !active) void start(message);
+};

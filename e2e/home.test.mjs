@@ -89,6 +89,8 @@ describe("home screen with a funded wallet", () => {
     };
   }
   const ONE_SIGN_IN = [1, 1, 1];
+  /** What the provider logged since `from`, for a failure's message. */
+  const logSince = (from) => provider.log.slice(from).join("\n");
 
   // The home screen's reads have settled: Refresh can be pressed.
   const idle = () =>
@@ -169,7 +171,7 @@ describe("home screen with a funded wallet", () => {
     await refresh();
     const seen = since(from);
     assert.equal(seen.refused, 1);
-    assert.deepEqual(seen.signIn, ONE_SIGN_IN);
+    assert.deepEqual(seen.signIn, ONE_SIGN_IN, logSince(from));
     assert.equal(await balanceText(), "3.00 NOCK");
   });
 
@@ -181,7 +183,7 @@ describe("home screen with a funded wallet", () => {
     await refresh();
     const seen = since(from);
     assert.equal(seen.refused, 0, "replaced before the provider refused it");
-    assert.deepEqual(seen.signIn, ONE_SIGN_IN);
+    assert.deepEqual(seen.signIn, ONE_SIGN_IN, logSince(from));
     assert.ok(seen.reads > 0);
   });
 
@@ -216,7 +218,7 @@ describe("home screen with a funded wallet", () => {
     await d.route("dashboard", 120_000);
     await refresh();
     const seen = since(from);
-    assert.deepEqual(seen.signIn, [0, 0, 0]);
+    assert.deepEqual(seen.signIn, [0, 0, 0], logSince(from));
     assert.ok(seen.reads > 0);
     assert.equal(await balanceText(), "3.00 NOCK");
     assert.equal(await d.t("text", "[data-testid=price-chip]"), "—");

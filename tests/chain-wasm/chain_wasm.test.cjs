@@ -43,6 +43,42 @@ test("byte atoms jam and cue back, and a bad jam is a failure", () => {
   assert.equal(chain.cue_byte_atom(new Uint8Array([])).ok, false);
 });
 
+test("a raw transaction as nested pairs jams back bit for bit", () => {
+  const raw = new Uint8Array(
+    fs.readFileSync(
+      path.join(root, "tests", "fixtures", "chain", "v1", "raw-tx.jam"),
+    ),
+  );
+  let end = raw.length;
+  while (end > 0 && raw[end - 1] === 0) end--;
+  const nested = value(chain.cue_nested(raw));
+  assert.equal(typeof nested, "string");
+  assert.deepEqual(
+    [...value(chain.jam_nested(nested))],
+    [...raw.slice(0, end)],
+  );
+  fails(
+    chain.jam_nested("[1, 2]"),
+    "a noun must be an atom text or a pair [head, tail]",
+  );
+  fails(
+    chain.jam_nested("not json"),
+    "expected a noun as nested pairs (JSON text)",
+  );
+});
+
+test("a pkh lock's condition, root and first name", () => {
+  const pkh = value(chain.pkh_primitive(1, [ADDRESS]));
+  assert.deepEqual(JSON.parse(pkh), { pkh: { m: 1, h: [ADDRESS] } });
+  const condition = value(chain.spend_condition(`[${pkh}]`));
+  const root = value(chain.lock_root(condition));
+  const first = value(chain.first_name(condition));
+  assert.notEqual(root, first);
+  assert.deepEqual(value(chain.hash_b58_to_limbs(first)).length, 5);
+  fails(chain.pkh_primitive(2, [ADDRESS]), "invalid PKH threshold");
+  fails(chain.lock_root("[]"), /./);
+});
+
 test("arguments of the wrong kind are failures, not throws", () => {
   for (const call of [
     () => chain.hash_b58_to_limbs(7),
@@ -50,6 +86,12 @@ test("arguments of the wrong kind are failures, not throws", () => {
     () => chain.jam_byte_atom("bytes"),
     () => chain.cue_byte_atom(null),
     () => chain.inspect_noun({}),
+    () => chain.jam_nested(7),
+    () => chain.cue_nested("x"),
+    () => chain.pkh_primitive("1", [ADDRESS]),
+    () => chain.spend_condition(null),
+    () => chain.lock_root({}),
+    () => chain.first_name(5),
   ]) {
     assert.equal(call().ok, false);
   }

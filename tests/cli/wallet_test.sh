@@ -33,8 +33,8 @@ wallet() { echo "$phrase" | "$cli" wallet "$1" --provider "$url"; }
 check "login" "$address dn_" "$(wallet login | field 'd["address"] + " " + d["apiKeyId"][:0] + "dn_"')"
 check "balance" "{\"address\":\"$address\",\"nicks\":196615}" "$(wallet balance)"
 check "notes" "[7, 196608]" "$(wallet notes | field 'sorted(n["assets"] for n in d["notes"])')"
-# Faucet notes are minted without a transaction, so the history holds none yet.
-check "history" "0 1" "$(wallet history | field 'str(len(d["transactions"])) + " " + str(len(d["ownedFirstNames"]))')"
+# Both faucet notes came in the block's one coinbase transaction, which has no inputs.
+check "history" "1 1 0 [7, 196608]" "$(wallet history | field 'str(len(d["transactions"])) + " " + str(len(d["ownedFirstNames"])) + " " + str(len(d["transactions"][0]["inputs"])) + " " + str(sorted(o["note"]["assets"] for o in d["transactions"][0]["outputs"]))')"
 check "no provider" "usage: quillory-cli wallet (login | balance | notes | history) --provider URL [--origin ORIGIN]" \
   "$(echo "$phrase" | "$cli" wallet balance 2>&1 | head -1 || true)"
 check "bad key" "invalid seed phrase: mnemonic has an invalid word count: 2. Word count must be 12, 15, 18, 21, or 24" \

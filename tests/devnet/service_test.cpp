@@ -173,6 +173,23 @@ TEST_F(ServiceTest, UnknownAndExpiredKeysGet401AndThePriceReadNeedsNone) {
   EXPECT_EQ(json::parse(price.body)["result"]["price"], 0.01);
 }
 
+TEST_F(ServiceTest, KeyLifetimeKnobShortensKeysIssuedAfterIt) {
+  const auto expiry = [&] {
+    sign_in(alice_);
+    auto q = ledger_->database().prepare("SELECT MAX(expires_at) - strftime('%s') FROM api_keys");
+    EXPECT_TRUE(q.step());
+    const int64_t left = q.integer(0);
+    q.reset();
+    ledger_->database().exec("DELETE FROM api_keys");
+    return left;
+  };
+  EXPECT_EQ(post("/devnet/knobs", R"({"keyLifetimeSeconds": 90})").status, 200u);
+  EXPECT_NEAR(static_cast<double>(expiry()), 90, 2);
+  EXPECT_EQ(post("/devnet/knobs", R"({"keyLifetimeSeconds": 0})").status, 400u);
+  EXPECT_EQ(post("/devnet/knobs", R"({"keyLifetimeSeconds": null})").status, 200u);
+  EXPECT_NEAR(static_cast<double>(expiry()), 720 * 3600, 2);
+}
+
 // The body of a gRPC-web answer: its one data frame, and its trailer text.
 std::pair<std::string, std::string> grpc_frames(const std::string& body) {
   std::string data;
@@ -277,6 +294,41 @@ TEST_F(ServiceTest, HistoryClassifiesAsSentForThePayerAndReceivedForThePayee) {
   EXPECT_EQ(rpc(1, "getTransactionSubmission", json::array({{{"txId", built->id}}}),
                 key)["result"]["status"],
             "confirmed");
+}
+
+TEST_F(ServiceTest, FaucetNotesArriveAsTheBlocksCoinbaseInEachReceiversHistory) {
+  post("/devnet/faucet", json{{"address", bob_.address}, {"amount", 3 * kNock}}.dump());
+  post("/devnet/faucet", json{{"address", alice_.address}, {"amount", 2 * kNock}}.dump());
+  post("/devnet/faucet", json{{"address", bob_.address}, {"amount", kNock}}.dump());
+  const auto block = json::parse(post("/devnet/mine", "").body)["blocks"][0];
+  ASSERT_EQ(block["transactions"].size(), 1u) << block.dump();
+  const std::string coinbase = block["transactions"][0];
+
+  const auto key = sign_in(bob_);
+  const auto history =
+      rpc(0, "getTransactionsByAddress", json::array({{{"address", bob_.address}}}), key)["result"];
+  ASSERT_EQ(history["transactions"].size(), 1u) << history.dump();
+  const auto& record = history["transactions"][0];
+  EXPECT_EQ(record["txId"], coinbase);
+  EXPECT_EQ(record["blockHeight"], 1);
+  EXPECT_TRUE(record["inputs"].empty());
+  ASSERT_EQ(record["outputs"].size(), 3u);
+  uint64_t ours = 0;
+  for (const auto& output : record["outputs"]) {
+    EXPECT_EQ(output["note"]["isCoinbase"], true);
+    if (output["note"]["name"]["firstName"] == history["ownedFirstNames"][0]) {
+      ours += output["note"]["assets"].get<uint64_t>();
+      EXPECT_EQ(output["note"]["lock"]["pubkeys"][0], bob_.address);
+    }
+  }
+  EXPECT_EQ(ours, 4 * kNock);
+  EXPECT_EQ(classify(record, history["ownedFirstNames"]), "received");
+
+  const auto tx = rpc(0, "getTransactionById", json::array({{{"id", coinbase}}}), key)["result"];
+  EXPECT_EQ(tx["status"], "confirmed");
+  EXPECT_EQ(tx["fee"], 0);
+  // A block without mints has no coinbase.
+  EXPECT_TRUE(json::parse(post("/devnet/mine", "").body)["blocks"][0]["transactions"].empty());
 }
 
 TEST_F(ServiceTest, InjectedFaultsHitProviderPathsOnly) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "provider_http.hpp"
@@ -18,10 +17,6 @@ struct ApiCredential {
   std::string id;
   std::string expires_at;
 };
-
-// Seconds since 1970 of "YYYY-MM-DDTHH:MM:SS[.fraction]Z"; nullopt for any other text.
-std::optional<std::int64_t> parse_utc_time(const std::string& text);
-std::string utc_time_text(std::int64_t seconds);
 
 // "Invalid Keyproof V1 login challenge" unless the challenge passes every check at `now`.
 Status check_challenge(const std::string& challenge_json, const std::string& address,

@@ -93,7 +93,11 @@ json hashes_json(const ZTree<Digest>& set) {
 
 Result<LockPrimitive> primitive_from_json(Arena& arena, const json& j) {
   if (!j.is_object() || j.size() != 1) return fail("lock primitive requires one tag");
-  const auto& [tag, body] = *j.items().begin();
+  // Through the iterator, not a structured binding of items(): that form throws in the
+  // WebAssembly build.
+  const auto only = j.begin();
+  const std::string& tag = only.key();
+  const json& body = only.value();
   LockPrimitive p;
   if (tag == "pkh") {
     p.kind = PrimitiveKind::kPkh;

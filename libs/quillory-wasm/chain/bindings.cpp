@@ -1,5 +1,7 @@
-// The chain model in WebAssembly: digest text helpers, byte atoms and noun views. Every export
-// answers the boundary's one envelope (boundary.hpp) and none throws. The interface does not
+// The chain model in WebAssembly: digest text helpers, byte atoms, noun views, nouns as nested
+// pairs and the lock operations a payment needs (a pkh primitive, its spend condition, the lock
+// root and the first name of notes under it). Every export answers the boundary's one envelope
+// (boundary.hpp) and none throws. The interface does not
 // load this module yet, so it is built and tested but not shipped (ui/src/wasm/modules.ts); its
 // timing loops live in the benchmark module (bench/wasm).
 #include <emscripten/bind.h>
@@ -15,6 +17,8 @@
 #include "quillory/chain/hashing.hpp"
 #include "quillory/chain/inspect.hpp"
 #include "quillory/chain/jam.hpp"
+#include "quillory/chain/nested_noun.hpp"
+#include "quillory/chain/note_json.hpp"
 #include "quillory/chain/tip5.hpp"
 
 namespace {
@@ -87,6 +91,81 @@ val inspect_noun_js(const val& bytes) {
   return answer(inspect_noun(bytes_of(bytes)), [](const auto& view) { return val(view.dump()); });
 }
 
+Result<nlohmann::json> parse_json_text(const val& text, const char* what) {
+  if (!text.isString()) return quillory::fail(std::string("expected ") + what);
+  auto parsed = nlohmann::json::parse(text.as<std::string>(), nullptr, false);
+  if (parsed.is_discarded()) return quillory::fail(std::string("expected ") + what);
+  return parsed;
+}
+
+val jam_nested_js(const val& text) {
+  auto nested = parse_json_text(text, "a noun as nested pairs (JSON text)");
+  if (!nested) return failure(nested.message());
+  Arena arena;
+  auto noun = noun_from_nested(arena, *nested);
+  if (!noun) return failure(noun.message());
+  return success(bytes_value(jam(arena, *noun)));
+}
+
+val cue_nested_js(const val& bytes) {
+  if (!is_bytes(bytes)) return failure("expected bytes");
+  Arena arena;
+  auto noun = cue(arena, bytes_of(bytes));
+  if (!noun) return failure(noun.message());
+  return answer(nested_from_noun(arena, *noun),
+                [](const nlohmann::json& nested) { return val(nested.dump()); });
+}
+
+// A spend condition given as JSON text, read and checked by the chain's own reader.
+Result<SpendCondition> condition_arg(Arena& arena, const val& text) {
+  auto parsed = parse_json_text(text, "a spend condition (JSON text)");
+  if (!parsed) return parsed.error();
+  return condition_from_json(arena, *parsed);
+}
+
+val pkh_primitive_js(const val& m, const val& hashes) {
+  if (!m.isNumber() || !is_text_list(hashes)) return failure("expected a threshold and addresses");
+  const double threshold = m.as<double>();
+  if (threshold < 1 || threshold > 1e9 ||
+      threshold != static_cast<double>(static_cast<int>(threshold))) {
+    return failure("invalid PKH threshold");
+  }
+  const nlohmann::json primitive = {{"pkh",
+                                     {{"m", static_cast<int>(threshold)},
+                                      {"h", emscripten::vecFromJSArray<std::string>(hashes)}}}};
+  Arena arena;
+  auto condition = condition_from_json(arena, nlohmann::json::array({primitive}));
+  if (!condition) return failure(condition.message());
+  return success(val(condition_to_json(*condition)[0].dump()));
+}
+
+val spend_condition_js(const val& primitives) {
+  Arena arena;
+  auto condition = condition_arg(arena, primitives);
+  if (!condition) return failure(condition.message());
+  return success(val(condition_to_json(*condition).dump()));
+}
+
+// The lock whose one spend condition is `condition`.
+Result<Digest> one_condition_root(const val& condition_text) {
+  Arena arena;
+  auto condition = condition_arg(arena, condition_text);
+  if (!condition) return condition.error();
+  auto lock = make_lock({std::move(*condition)});
+  if (!lock) return lock.error();
+  return lock_root(*lock);
+}
+
+val lock_root_js(const val& condition) {
+  return answer(one_condition_root(condition),
+                [](const Digest& root) { return val(to_b58(root)); });
+}
+
+val first_name_js(const val& condition) {
+  return answer(one_condition_root(condition),
+                [](const Digest& root) { return val(to_b58(first_name(root))); });
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quillory_chain) {
@@ -95,4 +174,10 @@ EMSCRIPTEN_BINDINGS(quillory_chain) {
   emscripten::function("jam_byte_atom", &jam_byte_atom_js);
   emscripten::function("cue_byte_atom", &cue_byte_atom_js);
   emscripten::function("inspect_noun", &inspect_noun_js);
+  emscripten::function("jam_nested", &jam_nested_js);
+  emscripten::function("cue_nested", &cue_nested_js);
+  emscripten::function("pkh_primitive", &pkh_primitive_js);
+  emscripten::function("spend_condition", &spend_condition_js);
+  emscripten::function("lock_root", &lock_root_js);
+  emscripten::function("first_name", &first_name_js);
 }

@@ -1,6 +1,7 @@
 // The Keyproof V1 login: the provider's challenge is checked, the wallet builds the text to sign
 // itself and refuses a challenge whose text differs in any character, the vault signs it inside
 // its core, and the token exchange opens the accounts session that may issue an API key.
+import { err, ok, type Result } from "../core/result";
 import { accountsRequest, type AccountsClient } from "./accounts";
 import type { SignInContext } from "./session";
 import type { ChainVault } from "./vaultPort";
@@ -32,7 +33,7 @@ export function validateChallenge(
   answer: unknown,
   address: string,
   now: number,
-): KeyproofChallenge {
+): Result<KeyproofChallenge> {
   const c = (
     typeof answer === "object" && answer !== null ? answer : {}
   ) as Record<string, unknown>;
@@ -50,8 +51,7 @@ export function validateChallenge(
     typeof c.message === "string" &&
     c.address === address &&
     c.account_type === "v1";
-  if (!valid) throw new Error(INVALID_CHALLENGE);
-  return c as unknown as KeyproofChallenge;
+  return valid ? ok(c as unknown as KeyproofChallenge) : err(INVALID_CHALLENGE);
 }
 
 /** The time as ISO-8601 UTC in whole seconds: milliseconds are dropped, never rounded. */
@@ -84,7 +84,7 @@ export interface SignInDeps {
 export async function keyproofSignIn(
   deps: SignInDeps,
   context: SignInContext,
-): Promise<void> {
+): Promise<Result<void>> {
   const { address } = context;
   const origin = deps.pageOrigin;
   const answer = await accountsRequest(
@@ -92,25 +92,32 @@ export async function keyproofSignIn(
     "/auth/keyproof/challenge",
     { address, account_type: "v1", origin },
   );
-  const challenge = validateChallenge(answer, address, deps.now());
+  if (!answer.ok) return answer;
+  const checked = validateChallenge(answer.value, address, deps.now());
+  if (!checked.ok) return checked;
+  const challenge = checked.value;
   const message = loginMessage(address, origin, challenge);
-  if (challenge.message !== message) throw new Error(INVALID_MESSAGE);
-  deps.accounts.checkSession();
+  if (challenge.message !== message) return err(INVALID_MESSAGE);
+  const beforeSigning = deps.accounts.checkSession();
+  if (!beforeSigning.ok) return beforeSigning;
   const signed = await deps.vault.signKeyproofV1(
     context.nickname,
     address,
     message,
   );
-  deps.accounts.checkSession();
-  await accountsRequest(deps.accounts, "/auth/keyproof/token", {
+  if (!signed.ok) return signed;
+  const afterSigning = deps.accounts.checkSession();
+  if (!afterSigning.ok) return afterSigning;
+  const token = await accountsRequest(deps.accounts, "/auth/keyproof/token", {
     address,
     account_type: "v1",
     challenge_id: challenge.challenge_id,
     nonce: challenge.nonce,
     message,
-    signature: signed.signature,
-    public_key: signed.public_key,
+    signature: signed.value.signature,
+    public_key: signed.value.public_key,
     origin,
     link_account: false,
   });
+  return token.ok ? ok(undefined) : token;
 }

@@ -1,6 +1,7 @@
 // Who is signing in: the sign-in context of the active wallet, and the check that it is still
 // the wallet in use. Every awaited step of a sign-in is bracketed by that check, so a lock or a
 // switch of wallet ends it before anything is signed, sent or stored for the old address.
+import { err, ok, type Result } from "../core/result";
 import type { NetworkConfig } from "./network";
 import type { ChainVault } from "./vaultPort";
 
@@ -39,12 +40,13 @@ export async function buildSignInContext(
   network: NetworkConfig,
   vault: ChainVault,
   wallets: WalletSessionSource,
-): Promise<SignInContext> {
+): Promise<Result<SignInContext>> {
   const unlocked = await vault.isUnlocked();
+  if (!unlocked.ok) return unlocked;
   const wallet = wallets.activeWallet();
   const address = wallet?.addresses[0];
-  if (!unlocked || wallets.isLocked() || !wallet || !address)
-    throw new Error(UNLOCK_FIRST);
+  if (!unlocked.value || wallets.isLocked() || !wallet || !address)
+    return err(UNLOCK_FIRST);
   const context = JSON.stringify([
     network.ACCOUNTS_URL,
     network.ACCOUNTS_NETWORK,
@@ -52,21 +54,20 @@ export async function buildSignInContext(
     network.RPC_V1_URL,
     address,
   ]);
-  return {
+  return ok({
     address,
     nickname: vaultNickname(wallet),
     context,
     storageKey: CREDENTIAL_KEY_PREFIX + context,
-  };
+  });
 }
 
 export function checkSession(
   wallets: WalletSessionSource,
   context: SignInContext,
-): void {
-  if (
-    wallets.isLocked() ||
+): Result<void> {
+  return wallets.isLocked() ||
     wallets.activeWallet()?.addresses[0] !== context.address
-  )
-    throw new Error(SESSION_ENDED);
+    ? err(SESSION_ENDED)
+    : ok(undefined);
 }

@@ -2,6 +2,7 @@
 // accepted, what is signed and stored, and how many sign-ins a burst, a 401 or a switch of
 // wallet causes.
 import { beforeEach, describe, expect, test } from "vitest";
+import { unwrap } from "../core/result";
 import { KEY_NAME } from "./credentialStore";
 import type { Fetcher } from "./fetcher";
 import { INVALID_CHALLENGE, validateChallenge } from "./keyproof";
@@ -92,9 +93,10 @@ describe("challenge validation", () => {
     ["another address", { address: OTHER }, false],
     ["another account type", { account_type: "v0" }, false],
   ])("%s", (_name, fields, accepted) => {
-    const check = () => validateChallenge(challenge(fields), ADDRESS, NOW);
-    if (accepted) expect(check()).toMatchObject({ challenge_id: "c1" });
-    else expect(check).toThrow(INVALID_CHALLENGE);
+    const check = validateChallenge(challenge(fields), ADDRESS, NOW);
+    if (accepted)
+      expect(check).toMatchObject({ ok: true, value: { challenge_id: "c1" } });
+    else expect(check).toEqual({ ok: false, error: INVALID_CHALLENGE });
   });
 });
 
@@ -128,7 +130,7 @@ describe("sign-in", () => {
       ADDRESS,
     ]);
     const envelope = storage.items.get(CREDENTIAL_KEY_PREFIX + context)!;
-    expect(JSON.parse(await vault.open(context, envelope))).toEqual({
+    expect(JSON.parse(unwrap(await vault.open(context, envelope)))).toEqual({
       key: "dn_key1",
       id: "id1",
       expiresAt: iso(NOW + 720 * 3_600_000),

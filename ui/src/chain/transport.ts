@@ -1,5 +1,6 @@
 // The only way an RPC request leaves the wallet: to one of four known addresses, with the API
 // key of the active wallet's sign-in, without cookies and without following redirects.
+import type { Result } from "../core/result";
 import type { AccountsClient } from "./accounts";
 import { CredentialStore, type CredentialStorage } from "./credentialStore";
 import { pageFetch, type Fetcher } from "./fetcher";
@@ -13,6 +14,12 @@ import {
 import type { ChainVault } from "./vaultPort";
 
 export const UNTRUSTED_ENDPOINT = "Untrusted RPC endpoint";
+
+/** A step's value, or its failure as the rejection a fetch answers with. */
+function orReject<T>(step: Result<T>): T {
+  if (!step.ok) throw new Error(step.error);
+  return step.value;
+}
 
 export interface TransportDeps {
   network: NetworkConfig;
@@ -65,6 +72,9 @@ export function createRpcTransport(deps: TransportDeps): RpcTransport {
     accountsFor,
   });
 
+  // The transport's contract is fetch's (the gRPC-web client calls it as its fetch), so a
+  // failed step of the sign-in rejects here, with that step's message; every step below
+  // answers a Result.
   const fetchAuthenticatedRpc: AuthenticatedFetch = async (
     url,
     body,
@@ -73,14 +83,12 @@ export function createRpcTransport(deps: TransportDeps): RpcTransport {
     transport = send,
   ) => {
     if (!allowed.has(url)) throw new Error(UNTRUSTED_ENDPOINT);
-    const context = await buildSignInContext(
-      deps.network,
-      deps.vault,
-      deps.wallets,
+    const context = orReject(
+      await buildSignInContext(deps.network, deps.vault, deps.wallets),
     );
-    const session = () => checkSession(deps.wallets, context);
+    const session = () => orReject(checkSession(deps.wallets, context));
     for (let attempt = 1; ; attempt++) {
-      const credential = await credentials.get(context);
+      const credential = orReject(await credentials.get(context));
       session();
       const headers = new Headers({ "Content-Type": "application/json" });
       for (const [name, value] of Object.entries(extraHeaders))

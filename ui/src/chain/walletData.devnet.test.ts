@@ -73,11 +73,29 @@ test("a funded wallet's balance and notes, and the gRPC relay", async () => {
     2 * NOCK + 7,
     5 * NOCK,
   ]);
-  // The faucet mints its notes without a transaction: there is no history to show yet.
-  expect(await data.fetchTransactions("vault-main")).toEqual({
-    ok: true,
-    value: [],
-  });
+  // Each faucet payment arrived as its block's coinbase, newest first.
+  const history = await data.fetchTransactions("vault-main");
+  expect(history.ok).toBe(true);
+  expect(
+    history.ok &&
+      history.value.map(({ type, from, to, amount, fee, isCoinbase }) => ({
+        type,
+        from,
+        to,
+        amount,
+        fee,
+        isCoinbase,
+      })),
+  ).toEqual(
+    [2 * NOCK + 7, 5 * NOCK].map((amount) => ({
+      type: "received",
+      from: "Coinbase",
+      to: ADDRESS,
+      amount,
+      fee: 0,
+      isCoinbase: true,
+    })),
+  );
   expect(current()).toMatchObject({ balance: 7 * NOCK + 7 });
   expect((await getTipHeight(chain.rpc("v1"))).ok).toBe(true);
 

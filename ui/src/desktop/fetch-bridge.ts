@@ -1,6 +1,6 @@
 // Cross-origin HTTP goes through the host's bridge so that the web view's cross-origin rules
 // do not apply and redirects are never followed; the program's own assets use the normal fetch.
-import { invoke } from "./invoke";
+import { invoke, invokeOrThrow } from "./invoke";
 
 const NULL_BODY_STATUSES = new Set([101, 103, 204, 205, 304]);
 
@@ -36,7 +36,6 @@ function cancelled(): DOMException {
 function releaseBody(bodyRid: number): Promise<void> {
   return invoke("plugin:http|fetch_cancel_body", { rid: bodyRid }).then(
     () => undefined,
-    () => undefined,
   );
 }
 
@@ -57,7 +56,7 @@ function bodyStream(
     async pull(controller) {
       let chunk: number[];
       try {
-        chunk = await invoke<number[]>("plugin:http|fetch_read_body", {
+        chunk = await invokeOrThrow<number[]>("plugin:http|fetch_read_body", {
           rid: bodyRid,
         });
       } catch (error) {
@@ -126,12 +125,15 @@ export async function bridgedFetch(request: Request): Promise<Response> {
     // The host keeps cookies only for requests that ask for them.
     credentials: request.credentials,
   };
-  const rid = await invoke<number>("plugin:http|fetch", { clientConfig });
-  const onAbort = () =>
-    void invoke("plugin:http|fetch_cancel", { rid }).catch(() => undefined);
+  const rid = await invokeOrThrow<number>("plugin:http|fetch", {
+    clientConfig,
+  });
+  const onAbort = () => void invoke("plugin:http|fetch_cancel", { rid });
   signal.addEventListener("abort", onAbort, { once: true });
   try {
-    const head = await invoke<SendAnswer>("plugin:http|fetch_send", { rid });
+    const head = await invokeOrThrow<SendAnswer>("plugin:http|fetch_send", {
+      rid,
+    });
     const hasBody = !NULL_BODY_STATUSES.has(head.status);
     if (!hasBody || signal.aborted) void releaseBody(head.rid);
     if (signal.aborted) throw cancelled();

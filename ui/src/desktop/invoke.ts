@@ -1,15 +1,9 @@
 // The one way the interface reaches the host: a named command with a JSON argument object.
-// The host answers a JSON value, or rejects with one human-readable message.
+// The host answers a JSON value, or refuses with one human-readable message, which the call
+// answers as a failed `Result`; no call rejects.
+import { err, messageOf, ok, type Result } from "../core/result";
 
-export class HostCommandError extends Error {
-  constructor(
-    readonly command: string,
-    message: string,
-  ) {
-    super(message);
-    this.name = "HostCommandError";
-  }
-}
+export const HOST_UNAVAILABLE = "The desktop host is not available";
 
 interface ReplyingMessageHandler {
   postMessage(message: unknown): Promise<unknown>;
@@ -45,14 +39,23 @@ export function isDesktopHost(): boolean {
 export async function invoke<T = unknown>(
   command: string,
   args: Record<string, unknown> = {},
-): Promise<T> {
+): Promise<Result<T>> {
   const send = channel ?? webkitChannel();
-  if (!send)
-    throw new HostCommandError(command, "The desktop host is not available");
+  if (!send) return err(HOST_UNAVAILABLE);
   try {
-    return (await send(command, args)) as T;
+    return ok((await send(command, args)) as T);
   } catch (reason) {
-    const text = reason instanceof Error ? reason.message : String(reason);
-    throw new HostCommandError(command, text);
+    return err(messageOf(reason));
   }
+}
+
+/** For the callers whose own contract is to reject (fetch, storage interfaces): the host's
+ *  refusal as the Error they reject with. */
+export async function invokeOrThrow<T = unknown>(
+  command: string,
+  args: Record<string, unknown> = {},
+): Promise<T> {
+  const answer = await invoke<T>(command, args);
+  if (!answer.ok) throw new Error(answer.error);
+  return answer.value;
 }

@@ -39,16 +39,13 @@ export async function openExternal(
   url: string,
   target: EventTarget = globalThis,
 ): Promise<void> {
-  try {
-    await invoke("plugin:opener|open_url", { url });
-  } catch (error) {
-    const reason = error instanceof Error ? error.message : String(error);
+  const opened = await invoke("plugin:opener|open_url", { url });
+  if (!opened.ok)
     target.dispatchEvent(
       new CustomEvent(DESKTOP_ERROR_EVENT, {
-        detail: `Unable to open link: ${reason}`,
+        detail: `Unable to open link: ${opened.error}`,
       }),
     );
-  }
 }
 
 function routeLink(href: string, event: Event, win: Window): void {

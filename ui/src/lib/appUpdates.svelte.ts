@@ -80,13 +80,11 @@ export class AppUpdatesStore {
   async check(): Promise<void> {
     if (this.checkPending || this.installing) return;
     this.checkPending = true;
-    try {
-      this.status = await invoke<UpdateStatus>("desktop_update_check");
-    } catch {
-      this.status = { ...EMPTY, phase: "error", error: CHECK_FAILED };
-    } finally {
-      this.checkPending = false;
-    }
+    const checked = await invoke<UpdateStatus>("desktop_update_check");
+    this.status = checked.ok
+      ? checked.value
+      : { ...EMPTY, phase: "error", error: CHECK_FAILED };
+    this.checkPending = false;
   }
 
   async install(): Promise<void> {
@@ -98,22 +96,19 @@ export class AppUpdatesStore {
       this.installError = LOCK_FAILED;
       return;
     }
-    try {
-      await invoke("desktop_update_install");
-    } catch (error) {
+    const installed = await invoke("desktop_update_install");
+    if (!installed.ok) {
       this.installing = false;
-      this.installError =
-        error instanceof Error ? error.message : String(error);
+      this.installError = installed.error;
       await this.#refresh(false);
     }
   }
 
   async openWebsite(): Promise<void> {
-    try {
-      await invoke("plugin:opener|open_url", { url: PRODUCT_SITE });
-    } catch {
-      this.installError = WEBSITE_FAILED;
-    }
+    const opened = await invoke("plugin:opener|open_url", {
+      url: PRODUCT_SITE,
+    });
+    if (!opened.ok) this.installError = WEBSITE_FAILED;
   }
 
   async #poll(): Promise<void> {
@@ -123,14 +118,10 @@ export class AppUpdatesStore {
 
   async #refresh(whileChecking: boolean): Promise<void> {
     this.#statusOutstanding = true;
-    try {
-      const status = await invoke<UpdateStatus>("desktop_update_status");
-      // A check that ended meanwhile has the newer word.
-      if (!whileChecking || this.checkPending) this.status = status;
-    } catch (error) {
-      console.error("[AppUpdates] status failed:", error);
-    } finally {
-      this.#statusOutstanding = false;
-    }
+    const status = await invoke<UpdateStatus>("desktop_update_status");
+    // A check that ended meanwhile has the newer word.
+    if (!status.ok) console.error("[AppUpdates] status failed:", status.error);
+    else if (!whileChecking || this.checkPending) this.status = status.value;
+    this.#statusOutstanding = false;
   }
 }

@@ -1,6 +1,6 @@
 // Where the engine keeps the vault record: the wallet file, reached through the host's storage
 // commands. Tests substitute an in-memory stand-in with the same behaviour.
-import { invoke } from "../desktop/invoke";
+import { invokeOrThrow } from "../desktop/invoke";
 
 export interface VaultStorage {
   /** The stored value, or undefined when the key is absent. */
@@ -11,17 +11,18 @@ export interface VaultStorage {
 
 export const hostStorage: VaultStorage = {
   async get(key) {
-    const found = await invoke<Record<string, unknown>>("desktop_storage_get", {
-      keys: [key],
-    });
+    const found = await invokeOrThrow<Record<string, unknown>>(
+      "desktop_storage_get",
+      { keys: [key] },
+    );
     return Object.prototype.hasOwnProperty.call(found ?? {}, key)
       ? found[key]
       : undefined;
   },
   async set(key, value) {
-    await invoke("desktop_storage_set", { items: { [key]: value } });
+    await invokeOrThrow("desktop_storage_set", { items: { [key]: value } });
   },
   async remove(key) {
-    await invoke("desktop_storage_remove", { keys: [key] });
+    await invokeOrThrow("desktop_storage_remove", { keys: [key] });
   },
 };

@@ -69,6 +69,15 @@ chain::Source mint_source(const Digest& parent, uint64_t height, uint64_t index)
   return {sponge.finish(), false};
 }
 
+// The id of a block's coinbase transaction: one per block, so the parent and height fix it.
+Digest coinbase_id(const Digest& parent, uint64_t height) {
+  chain::VarlenSponge sponge;
+  sponge.absorb(0x657361626e696f63);  // "coinbase"
+  sponge.absorb(parent.limbs);
+  sponge.absorb(height);
+  return sponge.finish();
+}
+
 std::string u64_text(uint64_t v) { return std::to_string(v); }
 
 }  // namespace
@@ -511,15 +520,28 @@ BlockRow Ledger::write_block(int64_t now_seconds) {
     block.refused.push_back(waiting.id + ": " + reason);
   }
 
+  // Faucet notes enter the chain as the block's coinbase: a transaction without inputs whose
+  // outputs they are, so that a wallet's history shows where its funds came from.
+  const std::string coinbase = to_b58(coinbase_id(parent, height));
   auto mints = db_->prepare("SELECT seq, address, nicks FROM mints ORDER BY seq");
   while (mints.step()) {
     chain::Arena arena;
     std::string root;
     auto note = minted_note(arena, mints.text(1), mints.u64(2),
                             mint_source(parent, height, mints.u64(0)), height, &root);
-    if (note && insert_note(arena, *note, false, "", root)) ++block.minted;
+    if (note && insert_note(arena, *note, true, coinbase, root)) ++block.minted;
   }
   db_->exec("DELETE FROM mints");
+  if (block.minted > 0) {
+    statement(
+        "INSERT INTO txs(id, status, height, reason, raw, received_at, fee, seq) "
+        "VALUES(?1, 'block', ?2, '', x'', ?3, 0, (SELECT COALESCE(MAX(seq), 0) + 1 FROM txs))")
+        .bind(1, coinbase)
+        .bind(2, height)
+        .bind(3, now_seconds)
+        .run();
+    block.tx_ids.push_back(coinbase);
+  }
 
   block.id = to_b58(block_id(height, parent, now_seconds, block.tx_ids));
   db_->prepare(

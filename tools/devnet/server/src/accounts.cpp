@@ -1,5 +1,6 @@
 // The provider's accounts API: the Keyproof V1 login (challenge, then a signed token request
 // that opens a cookie session) and the API keys that session may issue.
+#include <algorithm>
 #include <ctime>
 
 #include "quillory/chain/cheetah/address.hpp"
@@ -11,6 +12,7 @@
 #include "quillory/keys/message_signing.hpp"
 #include "quillory/keys/sha2.hpp"
 #include "quillory/random.hpp"
+#include "quillory/utc_time.hpp"
 
 namespace quillory::devnet {
 
@@ -23,28 +25,6 @@ constexpr int64_t kMaxKeyLifetime = 720 * 3600;
 constexpr const char* kCookie = "devnet_session";
 
 int64_t now_seconds() { return static_cast<int64_t>(::time(nullptr)); }
-
-std::string iso_time(int64_t t) {
-  const std::time_t tt = static_cast<std::time_t>(t);
-  std::tm tm{};
-  gmtime_r(&tt, &tm);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buffer;
-}
-
-// "YYYY-MM-DDTHH:MM:SS" with optional fraction and "Z"; none when it does not parse.
-std::optional<int64_t> parse_iso_time(const std::string& text) {
-  std::tm tm{};
-  const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
-  if (!end) return std::nullopt;
-  if (*end == '.') {
-    ++end;
-    while (*end >= '0' && *end <= '9') ++end;
-  }
-  if (*end != 'Z' || end[1] != '\0') return std::nullopt;
-  return static_cast<int64_t>(timegm(&tm));
-}
 
 // Keys are stored as their SHA-256, never in clear.
 std::string key_digest(const std::string& key) {
@@ -103,7 +83,7 @@ HttpResponse Service::challenge(const HttpRequest& request) {
   const int64_t issued = now_seconds();
   Challenge c{address, random_token(16), "", origin, issued + kChallengeLifetime};
   c.message = "Kestrelite Keyproof authentication\nAddress: " + address + "\nOrigin: " + origin +
-              "\nChallenge: " + c.nonce + "\nIssued At: " + iso_time(issued);
+              "\nChallenge: " + c.nonce + "\nIssued At: " + utc_time_text(issued);
   const std::string id = random_token(12);
   // Expired challenges are dropped whenever a new one is issued.
   std::erase_if(challenges_, [&](const auto& item) { return item.second.expires_at < issued; });
@@ -113,8 +93,8 @@ HttpResponse Service::challenge(const HttpRequest& request) {
                         {"message", c.message},
                         {"address", address},
                         {"account_type", "v1"},
-                        {"issued_at", iso_time(issued)},
-                        {"expires_at", iso_time(c.expires_at)}});
+                        {"issued_at", utc_time_text(issued)},
+                        {"expires_at", utc_time_text(c.expires_at)}});
 }
 
 HttpResponse Service::token(const HttpRequest& request) {
@@ -159,9 +139,10 @@ HttpResponse Service::issue_key(const HttpRequest& request) {
   auto body = json::parse(request.body, nullptr, false);
   if (body.is_discarded() || !body.is_object()) return json_error(400, "expected a JSON object");
   const int64_t now = now_seconds();
-  int64_t expires = now + kMaxKeyLifetime;
+  int64_t expires =
+      now + std::min(kMaxKeyLifetime, knobs_.key_lifetime_s.value_or(kMaxKeyLifetime));
   if (body.contains("expires_at")) {
-    auto asked = parse_iso_time(string_field(body, "expires_at"));
+    auto asked = parse_utc_time(string_field(body, "expires_at"));
     if (!asked || *asked <= now)
       return json_error(400, "expires_at must be a future ISO-8601 time");
     expires = std::min(expires, *asked);
@@ -185,7 +166,7 @@ HttpResponse Service::issue_key(const HttpRequest& request) {
                          {{"id", id},
                           {"name", name},
                           {"networks", json::array({"mainnet"})},
-                          {"expires_at", iso_time(expires)}}}});
+                          {"expires_at", utc_time_text(expires)}}}});
 }
 
 std::optional<std::string> Service::account_of(const HttpRequest& request) {

@@ -1,5 +1,6 @@
 #include "quillory/devnet/service.hpp"
 
+#include <algorithm>
 #include <ctime>
 
 #include "quillory/chain/digest.hpp"
@@ -201,18 +202,21 @@ HttpResponse Service::status() {
   auto q = ledger_.database().prepare(
       "SELECT id, reason FROM txs WHERE status='refused' ORDER BY seq DESC LIMIT 20");
   while (q.step()) refused.push_back({{"txId", q.text(0)}, {"reason", q.text(1)}});
-  return json_response({{"height", ledger_.tip_height()},
-                        {"tipId", ledger_.tip_id()},
-                        {"activationHeight", ledger_.activation_height()},
-                        {"blockIntervalSeconds", settings_.block_interval_s},
-                        {"mempool", mempool},
-                        {"pendingFaucetNotes", ledger_.pending_mints()},
-                        {"recentlyRefused", refused},
-                        {"price", settings_.price ? json(*settings_.price) : json(nullptr)},
-                        {"knobs",
-                         {{"latencyMs", knobs_.latency_ms},
-                          {"fail", knobs_.fail},
-                          {"failCount", knobs_.fail_count}}}});
+  return json_response(
+      {{"height", ledger_.tip_height()},
+       {"tipId", ledger_.tip_id()},
+       {"activationHeight", ledger_.activation_height()},
+       {"blockIntervalSeconds", settings_.block_interval_s},
+       {"mempool", mempool},
+       {"pendingFaucetNotes", ledger_.pending_mints()},
+       {"recentlyRefused", refused},
+       {"price", settings_.price ? json(*settings_.price) : json(nullptr)},
+       {"knobs",
+        {{"latencyMs", knobs_.latency_ms},
+         {"fail", knobs_.fail},
+         {"failCount", knobs_.fail_count},
+         {"keyLifetimeSeconds",
+          knobs_.key_lifetime_s ? json(*knobs_.key_lifetime_s) : json(nullptr)}}}});
 }
 
 HttpResponse Service::set_knobs(const HttpRequest& request) {
@@ -237,6 +241,17 @@ HttpResponse Service::apply_knobs(const json& body) {
     }
     knobs_.fail = mode;
     knobs_.fail_count = body.value("count", -1);
+  }
+  if (body.contains("keyLifetimeSeconds")) {
+    const auto& lifetime = body.at("keyLifetimeSeconds");
+    if (lifetime.is_null()) {
+      knobs_.key_lifetime_s.reset();
+    } else if (lifetime.is_number_unsigned() && lifetime.get<uint64_t>() >= 1) {
+      knobs_.key_lifetime_s =
+          static_cast<int64_t>(std::min(lifetime.get<uint64_t>(), uint64_t{720 * 3600}));
+    } else {
+      return json_error(400, "keyLifetimeSeconds must be a positive number of seconds or null");
+    }
   }
   if (body.contains("price")) {
     const auto& price = body.at("price");

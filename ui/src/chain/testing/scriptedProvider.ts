@@ -2,6 +2,7 @@
 // count what they were asked, a vault whose seal is a readable wrapper bound to its context,
 // and a wallet state whose active wallet the test switches. The real provider and the real
 // vault core are exercised by the devnet test (devnet.test.ts).
+import { err, ok } from "../../core/result";
 import { networkConfig, type NetworkConfig } from "../network";
 import type { SessionWallet, WalletSessionSource } from "../session";
 import type { ChainVault } from "../vaultPort";
@@ -94,29 +95,31 @@ export class FakeVault implements ChainVault {
   unlocked = true;
   signed: string[] = [];
   async isUnlocked() {
-    return this.unlocked;
+    return ok(this.unlocked);
   }
   async signKeyproofV1(_nickname: string, _address: string, message: string) {
     this.signed.push(message);
-    return { signature: { chal: "c", sig: "s" }, public_key: "pk" };
+    return ok({ signature: { chal: "c", sig: "s" }, public_key: "pk" });
   }
   async seal(context: string, value: string) {
-    return JSON.stringify({ context, value });
+    return ok(JSON.stringify({ context, value }));
   }
   async open(context: string, envelope: string) {
     const sealed = JSON.parse(envelope) as { context: string; value: string };
-    if (sealed.context !== context) throw new Error("envelope mismatch");
-    return sealed.value;
+    return sealed.context === context
+      ? ok(sealed.value)
+      : err("envelope mismatch");
   }
 }
 
 export class MemoryCredentials {
   items = new Map<string, string>();
   async get(key: string) {
-    return this.items.get(key);
+    return ok(this.items.get(key));
   }
   async set(key: string, value: string) {
     this.items.set(key, value);
+    return ok(undefined);
   }
 }
 

@@ -61,7 +61,7 @@ struct NoteRow {
   bool is_coinbase = false;
   std::optional<uint64_t> spent_height;
   std::string spent_tx;
-  std::string created_tx;         // empty for genesis and faucet notes
+  std::string created_tx;         // empty for genesis notes; a faucet note's block coinbase
   std::vector<uint8_t> note_jam;  // the jam of the version-1 note
 };
 
@@ -72,7 +72,7 @@ struct BlockRow {
   int64_t timestamp = 0;
   std::vector<std::string> tx_ids;
   std::vector<std::string> refused;  // mempool transactions dropped when the block was made
-  uint64_t minted = 0;               // faucet notes created
+  uint64_t minted = 0;               // faucet notes created (the coinbase's outputs)
 };
 
 class Ledger {
@@ -86,7 +86,8 @@ class Ledger {
   // transaction waits for the next block, an invalid one is recorded as refused.
   SubmitOutcome submit(std::span<const uint8_t> raw_tx_jam);
 
-  // A note of `nicks` under the address's single-key lock, created in the next block.
+  // A note of `nicks` under the address's single-key lock, created in the next block as an
+  // output of that block's coinbase transaction.
   Status faucet(const std::string& address, uint64_t nicks);
 
   // Makes the next block from the mempool and the pending mints; returns it.

@@ -22,6 +22,9 @@ struct Knobs {
   std::string fail;    // "", "500", "502", "401", "timeout" or "malformed"
   int fail_count = 0;  // how many requests still fail; negative: all of them
   unsigned timeout_ms = 35000;
+  // Keys issued from now on live at most this long (seconds), so that a wallet meets a
+  // credential close to its end; none: the usual 720 hours.
+  std::optional<int64_t> key_lifetime_s;
 };
 
 struct ServiceSettings {

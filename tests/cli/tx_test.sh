@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # quillory-cli tx against a real local provider: a payment built from the wallet's own note
-# records and accepted by the devnet, an unsigned draft signed and checked, send-all, refusals.
+# records and accepted by the devnet, an unsigned draft signed and checked, send-all, a payment
+# sent through the provider's relay, refusals.
 set -euo pipefail
 cli="$1"
 devnet="$2"
 # shellcheck source=devnet_env.sh
 source "$(dirname "$0")/devnet_env.sh"
-payee="$(echo "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon art" | "$cli" wallet login --provider "$url" | field 'd["address"]')"
+payee_phrase="abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon art"
+payee="$(echo "$payee_phrase" | "$cli" wallet login --provider "$url" | field 'd["address"]')"
 submit() { # submit BASE64_RAW_TX: the devnet's verdict
   python3 -c "import base64,sys,urllib.request; print(urllib.request.urlopen(urllib.request.Request(sys.argv[1], base64.b64decode(sys.argv[2]), method='POST')).read().decode())" "$url/devnet/submit" "$1"
 }
@@ -39,10 +41,22 @@ check "too little" "insufficient funds" \
   "$(echo "$phrase" | "$cli" tx build --notes "$work/small.json" --to "$payee:200" 2>&1 || true)"
 check "bad recipient" "invalid recipient address: " \
   "$(echo "$phrase" | "$cli" tx build --notes "$work/notes.json" --to "0OIl:5" 2>&1 | cut -c1-27 || true)"
+
+# wallet send: planned from the provider's notes, submitted through its gRPC-web relay and
+# found in the next block by the payee's balance; too little money is refused before sending.
+post /devnet/mine '{"count":1}' > /dev/null
+before="$(echo "$payee_phrase" | "$cli" wallet balance --provider "$url" | field 'd["nicks"]')"
+echo "$phrase" | "$cli" wallet send --provider "$url" --to "$payee:123456" > "$work/sent.json"
+check "send result" "True True True" \
+  "$(field '" ".join(str(d.get(k) not in (None, "", 0)) for k in ["txId", "fee", "submissionStatus"])' < "$work/sent.json")"
+post /devnet/mine '{"count":1}' > /dev/null
+check "send in the next block" "$((before + 123456))" \
+  "$(echo "$payee_phrase" | "$cli" wallet balance --provider "$url" | field 'd["nicks"]')"
 set +e
-echo "$phrase" | "$cli" wallet send --provider "$url" --to "$payee:5" > /dev/null 2>&1
-check "send refuses loudly" "1" "$?"
+refusal="$(echo "$phrase" | "$cli" wallet send --provider "$url" --to "$payee:900000000000000" 2>&1 > /dev/null)"
+check "send refusal exit" "1" "$?"
 set -e
+check "send refusal message" "insufficient funds" "$refusal"
 
 [ "$failures" -eq 0 ] && echo "tx cli: all checks passed"
 exit "$failures"

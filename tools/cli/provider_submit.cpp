@@ -7,19 +7,12 @@
 #include "quillory/chain/jam.hpp"
 #include "quillory/nockchain_api/grpc_web.hpp"
 #include "quillory/nockchain_api/raw_tx_proto.hpp"
+#include "quillory/nockchain_api/send_answer.hpp"
 #include "quillory/tx/engine.hpp"
 
 namespace quillory::cli {
 
-namespace {
-
 namespace api = nockchain::public_::v2;
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-}  // namespace
 
 Result<SendRequest> send_request(std::string_view signed_base64) {
   auto raw_base64 = tx::to_raw_tx_jam(signed_base64);
@@ -51,23 +44,7 @@ std::string send_url(const std::string& provider_base_url) {
 }
 
 Status check_send_answer(const HttpAnswer& answer) {
-  if (answer.status < 200 || answer.status >= 300 ||
-      !starts_with(answer.content_type, "application/grpc-web")) {
-    return fail("Transaction service unavailable (HTTP " + std::to_string(answer.status) +
-                "). Check Activity before retrying.");
-  }
-  auto grpc = nockchain_api::read_grpc_web(answer.body);
-  if (!grpc) return grpc.error();
-  if (grpc->status != 0) {
-    return fail(grpc->message.empty() ? "gRPC status " + std::to_string(grpc->status)
-                                      : grpc->message);
-  }
-  api::WalletSendTransactionResponse response;
-  if (grpc->data_frames != 1 || !response.ParseFromString(grpc->data))
-    return fail("Transaction service sent an unreadable answer");
-  if (response.has_error()) return fail(response.error().message());
-  if (!response.has_ack()) return fail("Transaction service answered without a result");
-  return {};
+  return nockchain_api::check_send_answer(answer.status, answer.content_type, answer.body);
 }
 
 }  // namespace quillory::cli

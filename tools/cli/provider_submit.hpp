@@ -24,9 +24,7 @@ Result<SendRequest> send_request(std::string_view signed_base64);
 // The relay's URL: the provider's origin (scheme, host and port) and the method path.
 std::string send_url(const std::string& provider_base_url);
 
-// Accepted only as grpc-status 0 with exactly one data frame whose result is an ack. A non-
-// gRPC answer fails with "Transaction service unavailable (HTTP N). Check Activity before
-// retrying."; a refusal fails with the node's message.
+// The relay's answer read as nockchain_api::check_send_answer reads it.
 Status check_send_answer(const HttpAnswer& answer);
 
 }  // namespace quillory::cli

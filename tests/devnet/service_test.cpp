@@ -7,10 +7,15 @@
 #include "nockchain/public/v2/nockchain.pb.h"
 #include "quillory/chain/cheetah/point_codec.hpp"
 #include "quillory/chain/cheetah/schnorr.hpp"
+#include "quillory/chain/codec.hpp"
+#include "quillory/chain/jam.hpp"
 #include "quillory/devnet/grpc_convert.hpp"
 #include "quillory/devnet/http.hpp"
 #include "quillory/hex.hpp"
 #include "quillory/keys/message_signing.hpp"
+#include "quillory/nockchain_api/grpc_web.hpp"
+#include "quillory/nockchain_api/raw_tx_proto.hpp"
+#include "quillory/nockchain_api/send_answer.hpp"
 
 namespace quillory::devnet::testing {
 namespace {
@@ -31,37 +36,100 @@ std::string from_hex(const std::string& hex) {
 }
 
 // The conversion vector of the public API reference: request bytes and the noun they carry.
+struct ConversionCase {
+  const char* request;
+  const char* jam;
+};
+const ConversionCase kConversionCases[] = {
+    {"0a140a02080b1202080c1a02080d2202080e2a02080f12eb010a02080112140a02080b1202080c1a02080d2202"
+     "080e2a02080f1ace010a2c0a140a020801120208021a020803220208042a02080512140a020806120208071a02"
+     "0808220208092a02080a129d01129a010a420a3e0a1c0a1a0a18080112140a020815120208161a020817220208"
+     "182a02081910011a160a140a02081f120208201a020821220208222a02082320e6eab1e3061200124f12140a02"
+     "08291202082a1a02082b2202082c2a02082d1a190a170a06627269646765120d19f0c5c2e6cac1df81f006d314"
+     "220608808080b5182a140a020833120208341a020835220208362a0208371a0308b817",
+     "7141360807e9200ef92a0e193a4cdcc20e3f080649881a57c037ab636357c0835b43c705abc16cb01b0cc3726a"
+     "5cb01f140c1a0615a1a3398cd7ca82a641d5a06b5016da56804f4c2e8decac9c015f2c6cae1cfc1d086f304d87"
+     "f11a60000000351c740e4a07ad83dad07b18af20717718af"},
+    {"0a140a02080b1202080c1a02080d2202080e2a02080f12e5010a02080112140a02080b1202080c1a02080d2202"
+     "080e2a02080f1ac8010a2c0a140a020801120208021a020803220208042a02080512140a020806120208071a02"
+     "0808220208092a02080a1297011294010a3c0a380a1c0a1a0a18080112140a020815120208161a020817220208"
+     "182a02081910011a160a140a02081f120208201a020821220208222a0208231200124f12140a0208291202082a"
+     "1a02082b2202082c2a02082d1a190a170a06627269646765120d19f0c5c2e6cac1df81f006d314220608808080"
+     "b5182a140a020833120208341a020835220208362a0208371a0308b817",
+     "7141360807e9200ef92a0e193a4cdcc20e3f080649881a57053cb835745cb01acc06bbc1302ca7c605fb41c1a0"
+     "6150113a9ac3c8ac2c681a540dba0665a16d05f8c4e4d2c8ceca19f0c5c2e6cac1df81f006d37418990106000"
+     "050c341e7a074d03aa80dbd8791091277879109"},
+};
+
 TEST(GrpcConversion, RebuildsTheRawTransactionNounBitForBit) {
-  struct Case {
-    const char* request;
-    const char* jam;
-  };
-  const Case cases[] = {
-      {"0a140a02080b1202080c1a02080d2202080e2a02080f12eb010a02080112140a02080b1202080c1a02080d2202"
-       "080e2a02080f1ace010a2c0a140a020801120208021a020803220208042a02080512140a020806120208071a02"
-       "0808220208092a02080a129d01129a010a420a3e0a1c0a1a0a18080112140a020815120208161a020817220208"
-       "182a02081910011a160a140a02081f120208201a020821220208222a02082320e6eab1e3061200124f12140a02"
-       "08291202082a1a02082b2202082c2a02082d1a190a170a06627269646765120d19f0c5c2e6cac1df81f006d314"
-       "220608808080b5182a140a020833120208341a020835220208362a0208371a0308b817",
-       "7141360807e9200ef92a0e193a4cdcc20e3f080649881a57c037ab636357c0835b43c705abc16cb01b0cc3726a"
-       "5cb01f140c1a0615a1a3398cd7ca82a641d5a06b5016da56804f4c2e8decac9c015f2c6cae1cfc1d086f304d87"
-       "f11a60000000351c740e4a07ad83dad07b18af20717718af"},
-      {"0a140a02080b1202080c1a02080d2202080e2a02080f12e5010a02080112140a02080b1202080c1a02080d2202"
-       "080e2a02080f1ac8010a2c0a140a020801120208021a020803220208042a02080512140a020806120208071a02"
-       "0808220208092a02080a1297011294010a3c0a380a1c0a1a0a18080112140a020815120208161a020817220208"
-       "182a02081910011a160a140a02081f120208201a020821220208222a0208231200124f12140a0208291202082a"
-       "1a02082b2202082c2a02082d1a190a170a06627269646765120d19f0c5c2e6cac1df81f006d314220608808080"
-       "b5182a140a020833120208341a020835220208362a0208371a0308b817",
-       "7141360807e9200ef92a0e193a4cdcc20e3f080649881a57053cb835745cb01acc06bbc1302ca7c605fb41c1a0"
-       "6150113a9ac3c8ac2c681a540dba0665a16d05f8c4e4d2c8ceca19f0c5c2e6cac1df81f006d37418990106000"
-       "050c341e7a074d03aa80dbd8791091277879109"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kConversionCases) {
     nockchain::public_::v2::WalletSendTransactionRequest request;
     ASSERT_TRUE(request.ParseFromString(from_hex(c.request)));
     auto jam = raw_tx_jam_from(request.raw_tx());
     ASSERT_TRUE(jam.ok()) << jam.message();
     EXPECT_EQ(quillory::to_hex(*jam), c.jam);
+  }
+}
+
+// The sending side writes, from the noun, exactly the request the node reads (with and without
+// the full-proof version).
+TEST(GrpcConversion, WritesTheRequestBackFromTheNoun) {
+  for (const auto& c : kConversionCases) {
+    nockchain::public_::v2::WalletSendTransactionRequest request;
+    ASSERT_TRUE(request.ParseFromString(from_hex(c.request)));
+    auto jam = raw_tx_jam_from(request.raw_tx());
+    ASSERT_TRUE(jam.ok()) << jam.message();
+    chain::Arena arena;
+    auto noun = chain::cue(arena, *jam);
+    ASSERT_TRUE(noun.ok());
+    auto raw = chain::decode_raw_tx_v1(arena, *noun);
+    ASSERT_TRUE(raw.ok()) << raw.message();
+    auto written = nockchain_api::raw_tx_to_proto(arena, *raw);
+    ASSERT_TRUE(written.ok()) << written.message();
+    EXPECT_EQ(written->SerializeAsString(), request.raw_tx().SerializeAsString());
+  }
+}
+
+// A send counts only as an OK status with one ack frame; every other answer is a failure with
+// its own text, never a success.
+TEST(SendAnswer, AcceptsOnlyAnAcknowledgement) {
+  namespace api = nockchain::public_::v2;
+  api::WalletSendTransactionResponse ack;
+  ack.mutable_ack();
+  api::WalletSendTransactionResponse refused;
+  refused.mutable_error()->set_code(nockchain::common::v1::ERROR_CODE_INVALID_REQUEST);
+  refused.mutable_error()->set_message("Invalid request: tx_id does not match raw_tx.id");
+  const std::string ok_body = nockchain_api::grpc_web_body(ack.SerializeAsString(), 0, "");
+  std::string two_frames;
+  nockchain_api::append_frame(two_frames, 0x00, ack.SerializeAsString());
+  two_frames += ok_body;
+  struct Case {
+    unsigned http;
+    std::string type;
+    std::string body;
+    std::string expected;  // empty: accepted
+  };
+  const std::string grpc = "application/grpc-web+proto";
+  const Case cases[] = {
+      {200, grpc, ok_body, ""},
+      {200, grpc, nockchain_api::grpc_web_body(refused.SerializeAsString(), 0, ""),
+       "Invalid request: tx_id does not match raw_tx.id"},
+      {200, grpc, nockchain_api::grpc_web_body("", 0, ""),
+       "Transaction service answered without a result"},
+      {200, grpc, nockchain_api::grpc_web_body("", 14, "relay%20down%3A retry"),
+       "relay down: retry"},
+      {200, grpc, nockchain_api::grpc_web_body("", 13, ""), "gRPC status 13"},
+      {502, "text/html", "<html>bad gateway</html>",
+       "Transaction service unavailable (HTTP 502). Check Activity before retrying."},
+      {200, "application/json", "{}",
+       "Transaction service unavailable (HTTP 200). Check Activity before retrying."},
+      {200, grpc, two_frames, "Transaction service sent an unreadable answer"},
+      {200, grpc, ok_body.substr(0, ok_body.size() - 2), "truncated gRPC-web answer"},
+      {200, grpc, std::string("\0\0\0\0\0", 5), "gRPC-web answer without grpc-status"},
+  };
+  for (const auto& c : cases) {
+    const auto status = nockchain_api::check_send_answer(c.http, c.type, c.body);
+    EXPECT_EQ(status.ok() ? "" : status.message(), c.expected) << c.http << " " << c.type;
   }
 }
 

@@ -32,16 +32,31 @@ ProviderHttp::~ProviderHttp() = default;
 
 Result<HttpAnswer> ProviderHttp::post(const std::string& path, const std::string& json_body,
                                       const std::optional<std::string>& bearer) {
-  const std::string url = base_url_ + path;
+  return post_to(base_url_ + path, json_body,
+                 {{"Content-Type", "application/json"}, {"Accept", "application/json"}}, bearer);
+}
+
+Result<HttpAnswer> ProviderHttp::post_to(const std::string& url, const std::string& body,
+                                         const Headers& headers,
+                                         const std::optional<std::string>& bearer) {
   SoupMessage* message = soup_message_new("POST", url.c_str());
   if (!message) return fail("Invalid provider URL: " + url);
   soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
-  GBytes* body = g_bytes_new(json_body.data(), json_body.size());
-  soup_message_set_request_body_from_bytes(message, "application/json", body);
-  g_bytes_unref(body);
-  SoupMessageHeaders* headers = soup_message_get_request_headers(message);
-  soup_message_headers_replace(headers, "Accept", "application/json");
-  if (bearer) soup_message_headers_replace(headers, "Authorization", ("Bearer " + *bearer).c_str());
+  std::string content_type = "application/octet-stream";
+  SoupMessageHeaders* request_headers = soup_message_get_request_headers(message);
+  for (const auto& [name, value] : headers) {
+    if (name == "Content-Type") {
+      content_type = value;
+    } else {
+      soup_message_headers_replace(request_headers, name.c_str(), value.c_str());
+    }
+  }
+  GBytes* request_body = g_bytes_new(body.data(), body.size());
+  soup_message_set_request_body_from_bytes(message, content_type.c_str(), request_body);
+  g_bytes_unref(request_body);
+  if (bearer) {
+    soup_message_headers_replace(request_headers, "Authorization", ("Bearer " + *bearer).c_str());
+  }
 
   GError* error = nullptr;
   GBytes* answer = soup_session_send_and_read(session_->soup, message, nullptr, &error);
@@ -53,8 +68,10 @@ Result<HttpAnswer> ProviderHttp::post(const std::string& path, const std::string
   }
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(answer, &size));
+  const char* type =
+      soup_message_headers_get_content_type(soup_message_get_response_headers(message), nullptr);
   HttpAnswer out{static_cast<unsigned>(soup_message_get_status(message)),
-                 std::string(data ? data : "", size)};
+                 std::string(data ? data : "", size), type ? type : ""};
   g_bytes_unref(answer);
   g_object_unref(message);
   return out;

@@ -1,5 +1,6 @@
 // quillory-cli wallet: the wallet's sign-in and reads against a provider, JSON out. The key
 // (a 24-word phrase or a zprv) is read from standard input and only ever signs the login text.
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,9 @@
 #include "key_io.hpp"
 #include "provider_http.hpp"
 #include "provider_signin.hpp"
+#include "provider_submit.hpp"
+#include "quillory/tx/engine.hpp"
+#include "tx_engine.hpp"
 
 namespace quillory::cli {
 namespace {
@@ -18,9 +22,12 @@ using json = nlohmann::json;
 
 constexpr const char* kUsage =
     "quillory-cli wallet (login | balance | notes | history) --provider URL [--origin ORIGIN]\n"
+    "  | wallet send --provider URL --to ADDRESS:NICKS... [--private] [--origin ORIGIN]\n"
     "  Signs in to the provider with the key read from standard input (a 24-word phrase or a\n"
     "  zprv) and prints, as JSON: the API key's id and expiry (login), the balance in nicks,\n"
-    "  the spendable notes, or the provider's history records of the wallet's address.";
+    "  the spendable notes, the provider's history records of the wallet's address, or the\n"
+    "  payment planned and signed from the wallet's notes and submitted to the provider's relay\n"
+    "  (send: txId, fee, inputNotes, submissionStatus).";
 constexpr const char* kDefaultOrigin = "quillory://localhost";
 constexpr int kAttempts = 3;
 
@@ -48,6 +55,19 @@ class Provider {
 
   const ApiCredential& credential() const { return credential_; }
 
+  // A POST to `url` with the credential; a 401 signs in once more and repeats.
+  Result<HttpAnswer> post(const std::string& url, const std::string& body,
+                          const ProviderHttp::Headers& headers) {
+    auto answer = http_.post_to(url, body, headers, credential_.key);
+    if (answer && answer->status == 401) {
+      if (auto again = login(); !again) return again.error();
+      answer = http_.post_to(url, body, headers, credential_.key);
+    }
+    return answer;
+  }
+
+  const std::string& base_url() const { return http_.base_url(); }
+
   Result<json> call(const char* path, const std::string& method, const json& params) {
     for (int attempt = 0;; ++attempt) {
       auto result = once(path, method, params);
@@ -60,11 +80,8 @@ class Provider {
   Result<json> once(const char* path, const std::string& method, const json& params) {
     const json envelope = {
         {"jsonrpc", "2.0"}, {"method", method}, {"params", params}, {"id", request_id()}};
-    auto answer = http_.post(path, envelope.dump(), credential_.key);
-    if (answer && answer->status == 401) {
-      if (auto again = login(); !again) return again.error();
-      answer = http_.post(path, envelope.dump(), credential_.key);
-    }
+    auto answer = post(http_.base_url() + path, envelope.dump(),
+                       {{"Content-Type", "application/json"}, {"Accept", "application/json"}});
     if (!answer) return answer.error();
     if (answer->status < 200 || answer->status >= 300)
       return fail("HTTP " + std::to_string(answer->status) + ": " + answer->body);
@@ -117,11 +134,86 @@ Result<json> wallet_view(Provider& provider, const std::string& what, const std:
       {"ownedFirstNames", answer->is_object() ? answer->value("ownedFirstNames", empty) : empty}};
 }
 
+// The provider's view of a submission, when it tracks it; else the relay's acknowledgement.
+std::string submission_status(Provider& provider, const std::string& tx_id) {
+  auto answer = provider.call("/rpc/v1", "getTransactionSubmission", json::array({tx_id}));
+  if (answer && answer->is_object() && answer->value("tracked", false) &&
+      !answer->value("checkFailed", true) && (*answer)["status"].is_string())
+    return (*answer)["status"].get<std::string>();
+  return "acknowledged";
+}
+
+Result<std::optional<uint64_t>> chain_height(Provider& provider) {
+  auto tip = provider.call("/rpc/v1", "getTip", json::array());
+  if (!tip) return tip.error();
+  if (!tip->is_object() || !(*tip)["height"].is_number_unsigned()) return std::optional<uint64_t>();
+  return std::optional<uint64_t>((*tip)["height"].get<uint64_t>());
+}
+
+// Plans and signs a payment from the wallet's notes at the current height, then submits it.
+Result<json> send(Provider& provider, const chain::cheetah::Scalar& key, const std::string& address,
+                  const std::vector<tx::Recipient>& recipients, tx::PaymentOptions options) {
+  auto notes = provider.call("/rpc/v1", "getNotesByAddress", json::array({{{"address", address}}}));
+  if (!notes) return notes.error();
+  auto height = chain_height(provider);
+  if (!height) return height.error();
+  options.chain_height = *height;
+  auto signed_tx = tx::create_and_sign_tx(key, address, notes->is_array() ? notes->dump() : "[]",
+                                          recipients, options);
+  if (!signed_tx) return signed_tx.error();
+  auto request = send_request(signed_tx->base64_tx);
+  if (!request) return request.error();
+  if (request->tx_id != signed_tx->tx_id)
+    return fail("Submission returned a different transaction ID");
+  auto answer =
+      provider.post(send_url(provider.base_url()), request->body,
+                    {{"Content-Type", "application/grpc-web+proto"}, {"X-Grpc-Web", "1"}});
+  if (!answer) return answer.error();
+  if (auto accepted = check_send_answer(*answer); !accepted) return accepted.error();
+  return json{{"txId", signed_tx->tx_id},
+              {"fee", signed_tx->fee_paid},
+              {"inputNotes", signed_tx->input_notes},
+              {"submissionStatus", submission_status(provider, signed_tx->tx_id)}};
+}
+
+int run_send(std::vector<std::string> args) {
+  const auto provider_url = take_option(args, "--provider");
+  const auto origin = take_option(args, "--origin").value_or(kDefaultOrigin);
+  std::vector<tx::Recipient> recipients;
+  while (auto text = take_option(args, "--to")) {
+    auto recipient = parse_recipient(*text);
+    if (!recipient) return fail_with(recipient.message());
+    recipients.push_back(*recipient);
+  }
+  tx::PaymentOptions options;
+  if (auto it = std::find(args.begin(), args.end(), "--private"); it != args.end()) {
+    options.private_outputs = true;
+    args.erase(it);
+  }
+  if (!provider_url || recipients.empty() || !args.empty()) return usage_error(kUsage);
+
+  auto key_text = read_stdin_secret();
+  if (!key_text) return fail_with(key_text.message());
+  auto wallet = keys::Wallet::from_key(key_text->str());
+  if (!wallet) return fail_with(wallet.message());
+  auto key = private_key_from_key_text(key_text->str());
+  if (!key) return fail_with(key.message());
+
+  ProviderHttp http(*provider_url);
+  Provider provider(http, *wallet, origin);
+  if (auto signed_in = provider.login(); !signed_in) return fail_with(signed_in.message());
+  auto out = send(provider, *key, wallet->public_key, recipients, options);
+  if (!out) return fail_with(out.message());
+  std::cout << out->dump() << "\n";
+  return 0;
+}
+
 int run(const std::vector<std::string>& words) {
   std::vector<std::string> args = words;
   if (args.empty() || args[0] == "--help") return usage_error(kUsage);
   const std::string what = args[0];
   args.erase(args.begin());
+  if (what == "send") return run_send(args);
   if (what != "login" && what != "balance" && what != "notes" && what != "history")
     return usage_error(kUsage);
   const auto provider_url = take_option(args, "--provider");
@@ -145,7 +237,8 @@ int run(const std::vector<std::string>& words) {
 }  // namespace
 
 CommandGroup wallet_group() {
-  return {"wallet", "sign in to a provider and read balance, notes or history", run};
+  return {"wallet", "sign in to a provider, read balance, notes or history, or send a payment",
+          run};
 }
 
 }  // namespace quillory::cli

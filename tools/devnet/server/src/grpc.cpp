@@ -11,6 +11,7 @@
 #include "quillory/chain/jam.hpp"
 #include "quillory/devnet/grpc_convert.hpp"
 #include "quillory/devnet/service.hpp"
+#include "quillory/nockchain_api/grpc_web.hpp"
 
 namespace quillory::devnet {
 
@@ -254,42 +255,17 @@ std::vector<uint8_t> raw_tx_jam(const pb2::RawTransaction& raw) {
 
 // gRPC-web framing: one data frame, then the trailer frame.
 HttpResponse grpc_web(const std::string& message, unsigned status, const std::string& text) {
-  std::string body;
-  auto frame = [&](uint8_t flag, const std::string& payload) {
-    body += static_cast<char>(flag);
-    const auto n = static_cast<uint32_t>(payload.size());
-    for (int shift = 24; shift >= 0; shift -= 8) body += static_cast<char>((n >> shift) & 0xff);
-    body += payload;
-  };
-  if (status == 0) frame(0x00, message);
-  std::string trailer = "grpc-status:" + std::to_string(status) + "\r\n";
-  if (!text.empty()) trailer += "grpc-message:" + text + "\r\n";
-  frame(0x80, trailer);
   HttpResponse r;
   r.content_type = "application/grpc-web+proto";
-  r.body = std::move(body);
+  r.body = nockchain_api::grpc_web_body(message, status, text);
   return r;
-}
-
-// The first data frame of a gRPC-web request body.
-std::optional<std::string> request_message(const std::string& body) {
-  std::size_t at = 0;
-  while (at + 5 <= body.size()) {
-    const auto flag = static_cast<uint8_t>(body[at]);
-    uint32_t n = 0;
-    for (int i = 1; i <= 4; ++i) n = (n << 8) | static_cast<uint8_t>(body[at + i]);
-    if (at + 5 + n > body.size()) return std::nullopt;
-    if (flag == 0) return body.substr(at + 5, n);
-    at += 5 + n;
-  }
-  return std::nullopt;
 }
 
 // The request message of an authenticated gRPC-web call, or the answer that refuses it.
 template <class Message>
 std::optional<HttpResponse> read_call(const HttpRequest& request, bool authorised, Message& call) {
   if (!authorised) return json_error(401, "invalid or expired API key");
-  auto message = request_message(request.body);
+  auto message = nockchain_api::first_data_frame(request.body);
   if (!message || !call.ParseFromString(*message)) {
     return grpc_web("", 13, "failed to decode the request message");
   }

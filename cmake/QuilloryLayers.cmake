@@ -3,17 +3,19 @@
 # its layer may not use; the `layer_includes` test does the same for #include lines.
 #
 #   core ← chain ← keys ← vault ← tools
+#                  keys ← tx ← tools   (the transaction engine, beside the vault)
 #   core ← host ← tools            (keys never reach the host)
 #   settings ← host, tools         (the release settings)
 #
 # `tools` (the WebAssembly bindings, the CLI, the devnet, tests and benchmarks) may use every
 # layer and is never used by one.
 
-set(QUILLORY_LAYERS core chain keys vault settings host tools)
+set(QUILLORY_LAYERS core chain keys vault tx settings host tools)
 set(QUILLORY_LAYER_USES_core core)
 set(QUILLORY_LAYER_USES_chain core chain)
 set(QUILLORY_LAYER_USES_keys core chain keys)
 set(QUILLORY_LAYER_USES_vault core chain keys vault)
+set(QUILLORY_LAYER_USES_tx core chain keys tx)
 set(QUILLORY_LAYER_USES_settings settings)
 set(QUILLORY_LAYER_USES_host core settings host)
 set(QUILLORY_LAYER_USES_tools ${QUILLORY_LAYERS})
@@ -23,11 +25,12 @@ set(QUILLORY_LAYER_USES_tools ${QUILLORY_LAYERS})
 set(QUILLORY_LAYER_HEADERS_chain chain)
 set(QUILLORY_LAYER_HEADERS_keys keys)
 set(QUILLORY_LAYER_HEADERS_vault vault)
+set(QUILLORY_LAYER_HEADERS_tx tx)
 set(QUILLORY_LAYER_HEADERS_host storage net updates)
 
 # The source folders whose includes the `layer_includes` test reads, and their layer.
 set(QUILLORY_LAYER_FOLDERS libs/quillory-core=core libs/quillory-chain=chain
-    libs/quillory-keys=keys libs/quillory-vault=vault src/storage=host src/net=host
+    libs/quillory-keys=keys libs/quillory-vault=vault libs/quillory-tx=tx src/storage=host src/net=host
     src/updates=host src/main=host)
 
 if(CMAKE_SCRIPT_MODE_FILE)

@@ -10,13 +10,15 @@
 #include "quillory/chain/fee.hpp"
 #include "quillory/chain/tx_file.hpp"
 #include "quillory/chain/tx_view.hpp"
+#include "tx_engine.hpp"
 
 namespace quillory::cli {
 namespace {
 
 constexpr const char* kUsage =
     "quillory-cli tx inspect FILE | tx fee FILE [--height N] | tx convert --to raw|wallet FILE\n"
-    "  FILE holds the transaction's jam bytes or their base64 text ('-' reads standard input).";
+    "  FILE holds the transaction's jam bytes or their base64 text ('-' reads standard input).\n"
+    "quillory-cli tx plan|build|sign|merge|max|verify-draft: see quillory-cli tx plan --help";
 
 Result<std::unique_ptr<chain::DecodedTransaction>> load(const std::string& path) {
   auto bytes = read_file(path);
@@ -69,6 +71,7 @@ int convert_command(const std::string& target, const std::string& path) {
 
 int run(const std::vector<std::string>& args) {
   if (args.empty()) return usage_error(kUsage);
+  if (auto engine = run_tx_engine(args)) return *engine;
   if (args.size() == 2 && args[0] == "inspect") return inspect_command(args[1]);
   if (args[0] == "fee" && args.size() == 2) return fee_command(args[1], std::nullopt);
   if (args[0] == "fee" && args.size() == 4 && args[2] == "--height") {
@@ -85,5 +88,7 @@ int run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-CommandGroup tx_group() { return {"tx", "inspect, price and convert transaction files", run}; }
+CommandGroup tx_group() {
+  return {"tx", "plan, build, sign, merge, inspect, price and convert transactions", run};
+}
 }  // namespace quillory::cli

@@ -122,6 +122,11 @@ int run(const std::vector<std::string>& words) {
   if (args.empty() || args[0] == "--help") return usage_error(kUsage);
   const std::string what = args[0];
   args.erase(args.begin());
+  if (what == "send") {
+    return fail_with(
+        "wallet send is not available yet: submission through the provider's gRPC-web relay "
+        "is not built; build the payment with `quillory-cli tx build` instead");
+  }
   if (what != "login" && what != "balance" && what != "notes" && what != "history")
     return usage_error(kUsage);
   const auto provider_url = take_option(args, "--provider");

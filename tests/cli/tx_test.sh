@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# quillory-cli tx against a real local provider: a payment built from the wallet's own note
+# records and accepted by the devnet, an unsigned draft signed and checked, send-all, refusals.
+set -euo pipefail
+cli="$1"
+devnet="$2"
+work="$(mktemp -d)"
+"$devnet" --port 0 --data "$work" > "$work/out" 2>/dev/null &
+pid=$!
+trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do grep -q "listening on" "$work/out" && break; sleep 0.1; done
+url="$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/out" | head -1)"
+
+phrase="route run sing warrior light swamp clog flower agent ugly wasp fresh tube snow motion salt salon village raccoon chair demise neutral school confirm"
+address="9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt"
+payee="$(echo "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon art" | "$cli" wallet login --provider "$url" | python3 -c 'import json,sys; print(json.load(sys.stdin)["address"])')"
+failures=0
+check() { # check NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    echo "FAIL $1: expected [$2], got [$3]"
+    failures=$((failures + 1))
+  fi
+}
+post() {
+  python3 -c "import sys, urllib.request; print(urllib.request.urlopen(urllib.request.Request(sys.argv[1], sys.argv[2].encode(), method='POST')).read().decode())" "$url$1" "$2"
+}
+submit() { # submit BASE64_RAW_TX: the devnet's verdict
+  python3 -c "import base64,sys,urllib.request; print(urllib.request.urlopen(urllib.request.Request(sys.argv[1], base64.b64decode(sys.argv[2]), method='POST')).read().decode())" "$url/devnet/submit" "$1"
+}
+field() { python3 -c "import json,sys; d=json.load(sys.stdin); print(eval(sys.argv[1], {'d': d, 'json': json}))" "$1"; }
+
+post /devnet/faucet "{\"address\":\"$address\",\"amount\":65536000}" > /dev/null
+post /devnet/faucet "{\"address\":\"$address\",\"amount\":300}" > /dev/null
+post /devnet/mine '{"count":1}' > /dev/null
+echo "$phrase" | "$cli" wallet notes --provider "$url" > "$work/notes.json"
+
+# A signed payment, accepted as block processing would accept it.
+echo "$phrase" | "$cli" tx build --notes "$work/notes.json" --to "$payee:655360" > "$work/paid.json"
+check "build result" "True True True" "$(field '" ".join(str(k in d) for k in ["base64Tx", "feePaid", "txId"])' < "$work/paid.json")"
+field 'd["base64Tx"]' < "$work/paid.json" > "$work/paid.b64"
+raw="$("$cli" tx convert --to raw "$work/paid.b64")"
+check "accepted" "True" "$(submit "$raw" | field 'd["accepted"]')"
+
+# An unsigned draft for a device: signed by the key, then checked against the draft.
+"$cli" tx build --unsigned --from "$address" --notes "$work/notes.json" --to "$payee:65536" \
+  | field 'd["base64Tx"]' > "$work/draft.b64"
+echo "$phrase" | "$cli" tx sign "$work/draft.b64" | field 'd["base64Tx"]' > "$work/signed.b64"
+check "verify draft" "True" "$("$cli" tx verify-draft "$work/draft.b64" "$work/signed.b64" | field 'd["ok"]')"
+check "unsigned is not signed" "transaction is not fully signed" \
+  "$("$cli" tx verify-draft "$work/draft.b64" "$work/draft.b64" 2>&1 || true)"
+
+# Send all of a balance too small for the fee, and a bad recipient.
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); d["notes"]=[n for n in d["notes"] if n["assets"]==300]; json.dump(d, open(sys.argv[2],"w"))' "$work/notes.json" "$work/small.json"
+check "max too small" "balance does not cover the network fee" \
+  "$("$cli" tx max --notes "$work/small.json" --from "$address" --to "$payee" 2>&1 || true)"
+check "too little" "insufficient funds" \
+  "$(echo "$phrase" | "$cli" tx build --notes "$work/small.json" --to "$payee:200" 2>&1 || true)"
+check "bad recipient" "invalid recipient address: " \
+  "$(echo "$phrase" | "$cli" tx build --notes "$work/notes.json" --to "0OIl:5" 2>&1 | cut -c1-27 || true)"
+set +e
+echo "$phrase" | "$cli" wallet send --provider "$url" --to "$payee:5" > /dev/null 2>&1
+check "send refuses loudly" "1" "$?"
+set -e
+
+[ "$failures" -eq 0 ] && echo "tx cli: all checks passed"
+exit "$failures"

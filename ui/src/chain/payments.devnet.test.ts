@@ -40,9 +40,9 @@ beforeAll(async () => {
 
 afterAll(() => devnet?.stop());
 
-// Planning from the provider's note records currently throws inside the transaction engine when a
-// note carries its "lock" entry (an uncaught C++ exception reaches JavaScript as a number), so
-// the payment cannot be signed yet; these run once the engine reads those records.
+// In the WebAssembly core, planning from a provider note record that carries its "lock" entry
+// currently ends in an uncaught C++ exception (a number reaches JavaScript; the native engine
+// plans the same record), so the payment cannot be signed here yet; these run once it can.
 const payment = test.skip;
 
 function app() {
@@ -120,7 +120,7 @@ function app() {
 payment(
   "a payment is recorded, submitted, mined, seen by the poller and removed",
   async () => {
-    await devnet.fund(ADDRESS, 10 * NOCK);
+    await devnet.fund(ADDRESS, 100 * NOCK);
     const { payments, poller, data, current } = app();
     expect((await data.fetchNotes("vault-main")).ok).toBe(true);
 
@@ -140,14 +140,14 @@ payment(
     await devnet.post("/devnet/mine", { count: 1 });
     await poller.tick();
     expect(current().pendingTransactions).toEqual([]);
-    expect(current().balance).toBe(10 * NOCK - 2 * NOCK - sent.value.feePaid);
+    expect(current().balance).toBe(100 * NOCK - 2 * NOCK - sent.value.feePaid);
   },
 );
 
 payment(
   "a relay answering 502 with HTML: 1 attempt and the unavailable text; resubmission clears it",
   async () => {
-    await devnet.fund(ADDRESS, 3 * NOCK);
+    await devnet.fund(ADDRESS, 60 * NOCK);
     const { payments, data, current } = app();
     expect((await data.fetchNotes("vault-main", true)).ok).toBe(true);
     // Sign in first, so that the fault meets the submission itself.

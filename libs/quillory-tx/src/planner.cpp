@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 #include "quillory/chain/codec.hpp"
 #include "quillory/chain/digest.hpp"
@@ -268,15 +269,25 @@ Result<std::vector<Candidate>> candidates(chain::Arena& arena,
     std::string last;
   };
   std::vector<Keyed> found;
-  std::vector<chain::Name> seen;
+  std::vector<std::pair<Digest, Digest>> seen;  // names as limb pairs, for sorting
+  seen.reserve(notes.size());
   for (const auto& record : notes) {
     if (record.version != 1) return fail("only v1 notes are supported");
-    if (std::find(seen.begin(), seen.end(), record.note.name) != seen.end())
-      return fail("duplicate input note");
-    seen.push_back(record.note.name);
+    seen.emplace_back(record.note.name.first, record.note.name.last);
+  }
+  std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.first.limbs, a.second.limbs) < std::tie(b.first.limbs, b.second.limbs);
+  });
+  if (std::adjacent_find(seen.begin(), seen.end()) != seen.end())
+    return fail("duplicate input note");
+  // The signer's own lock and the first name it gives, hashed once for every note.
+  const chain::Lock own = single_key_lock(arena, signer);
+  const Digest own_first = chain::first_name(chain::lock_root(own));
+  for (const auto& record : notes) {
     if (record.note.assets == 0) continue;  // nothing would be left for a seed
-    const chain::Lock lock = record.lock ? *record.lock : single_key_lock(arena, signer);
-    if (chain::first_name(chain::lock_root(lock)) != record.note.name.first) continue;
+    // A "lock" entry was checked against the first name when the record was read.
+    if (!record.lock && own_first != record.note.name.first) continue;
+    const chain::Lock& lock = record.lock ? *record.lock : own;
     for (std::size_t i = 0; i < lock.conditions.size(); ++i) {
       const auto needs = usable(lock.conditions[i], signer, record.note, height, cosigned);
       if (!needs) continue;

@@ -1,14 +1,13 @@
 // A payment end to end against the real local provider: the real vault core plans and signs it,
 // it is recorded pending, submitted over gRPC-web through the signed-in transport
-// ("Submitted"), mined, and the poller removes it and reloads the balance. A relay answering
-// 502 with HTML leaves the entry with 1 attempt and the unavailable text; resubmitting clears it.
+// ("Submitted"), mined, and the poller removes it and reloads the balance. (The relay's 502 is
+// covered by submit.devnet.test.ts and, through the whole send, by payments.test.ts.)
 import { afterAll, beforeAll, expect, test, vi } from "vitest";
-import { ok } from "../core/result";
 import type { VaultEngine } from "../vault/engine";
 import { loadNodeCore } from "../vault/testing/node-modules";
 import type { VaultSend } from "../vault/types";
 import { createChainAccess } from "./access";
-import { createNockchainClient, serviceUnavailable } from "./grpc";
+import { createNockchainClient } from "./grpc";
 import { createPayments, type PaymentWallet } from "./payments";
 import { shownStatus } from "./pending";
 import { createPendingPoller } from "./pendingPoller";
@@ -135,40 +134,14 @@ payment(
       submitAttempts: 1,
       lastSubmitError: null,
     });
-    expect(shownStatus(entry!, Date.now()).label).toBe("Submitted");
+    // The provider's tracker may already call it accepted, which replaces the acknowledgement.
+    expect(shownStatus(entry!, Date.now()).label).toMatch(
+      /^(Submitted|Accepted)$/,
+    );
 
     await devnet.post("/devnet/mine", { count: 1 });
     await poller.tick();
     expect(current().pendingTransactions).toEqual([]);
     expect(current().balance).toBe(100 * NOCK - 2 * NOCK - sent.value.feePaid);
-  },
-);
-
-payment(
-  "a relay answering 502 with HTML: 1 attempt and the unavailable text; resubmission clears it",
-  async () => {
-    await devnet.fund(ADDRESS, 60 * NOCK);
-    const { payments, data, current } = app();
-    expect((await data.fetchNotes("vault-main", true)).ok).toBe(true);
-    // Sign in first, so that the fault meets the submission itself.
-    expect((await data.fetchBalance("vault-main", true)).ok).toBe(true);
-    await devnet.post("/devnet/knobs", { fail: "502", count: 1 });
-    const sent = await payments.sendTransaction([
-      { address: OTHER, amount: NOCK },
-    ]);
-    expect(sent).toEqual({ ok: false, error: serviceUnavailable(502) });
-    const [entry] = current().pendingTransactions!;
-    expect(entry).toMatchObject({
-      submitAttempts: 1,
-      lastSubmitError: serviceUnavailable(502),
-    });
-    expect(
-      await payments.resubmitPendingTransaction("vault-main", entry!.txId),
-    ).toEqual(ok(undefined));
-    expect(current().pendingTransactions![0]).toMatchObject({
-      submitAttempts: 2,
-      lastSubmitError: null,
-      submissionStatus: expect.stringMatching(/acknowledged|accepted/),
-    });
   },
 );

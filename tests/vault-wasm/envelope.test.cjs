@@ -43,6 +43,10 @@ const EXPORTS = [
   "verify_message",
   "verify_hash",
   "coreVersion",
+  "toRawTxJam",
+  "toWalletTxJam",
+  "inspectTxJam",
+  "rawTxSendRequest",
 ];
 
 let core;

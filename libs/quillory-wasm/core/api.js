@@ -48,6 +48,10 @@
     "parse_wallet_keyfile",
     "shamir_split_coil",
     "shamir_combine_shares",
+    "createAndSignTx",
+    "createAndSignTxWithOptions",
+    "signTxJam",
+    "signTxJamSelected",
   ];
   var open = [
     "cheetah_pkh_b58",
@@ -59,6 +63,16 @@
     "verify_message",
     "verify_hash",
     "coreVersion",
+    "toRawTxJam",
+    "toWalletTxJam",
+    "inspectTxJam",
+    "rawTxSendRequest",
+    "composeUnsignedTx",
+    "verifySignedDraft",
+    "verifyPartialSignedDraft",
+    "merge_signed_tx",
+    "getMinNetworkFee",
+    "getBaseFeePerWord",
   ];
   secret.forEach(function (name) {
     module[name] = exposed("raw_" + name, true);

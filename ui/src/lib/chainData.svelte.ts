@@ -16,7 +16,15 @@ import {
   type PriceFeed,
   type PriceState,
 } from "../chain/price";
+import { createNockchainClient } from "../chain/grpc";
+import { createPayments, type Payments } from "../chain/payments";
+import { createPendingPoller } from "../chain/pendingPoller";
 import { getTipHeight, ping } from "../chain/reads";
+import { parseSendRequest } from "../chain/sendKit";
+import { createSignedTransaction } from "../chain/signing";
+import { createSubmitter } from "../chain/submit";
+import { intervalRepeat } from "../chain/timers";
+import { loadCore } from "../wasm/core";
 import { pageOrigin } from "../chain/pageOrigin";
 import { chainVault } from "../chain/vaultPort";
 import {
@@ -25,7 +33,7 @@ import {
   type WalletData,
 } from "../chain/walletData";
 import { handleVaultMessage } from "./vault";
-import type { Wallet } from "./wallet";
+import { VAULT_PREFIX, type Wallet } from "./wallet";
 import { walletState } from "./walletState.svelte";
 
 interface Services {
@@ -35,6 +43,8 @@ interface Services {
   price: PriceFeed;
   tip: ReturnType<typeof createChainTip>;
   connection: ReturnType<typeof createConnectionMonitor>;
+  payments: Payments;
+  poller: ReturnType<typeof createPendingPoller>;
 }
 
 class ChainData {
@@ -89,7 +99,8 @@ class ChainData {
     price.subscribe((state) => (this.price = state));
     const tip = createChainTip(() => getTipHeight(access.rpc("v1")));
     const connection = createConnectionMonitor(() => ping(access.rpc("v0")));
-    return { network, access, data, price, tip, connection };
+    const { payments, poller } = createPaymentServices(access, data, network);
+    return { network, access, data, price, tip, connection, payments, poller };
   }
 
   /** After unlocking: the price starts, and every wallet with an address reloads its balance. */
@@ -143,12 +154,87 @@ class ChainData {
     return this.services.tip.subscribe((height) => (this.tip = height));
   }
 
+  /** Follows the active wallet's pending payments while a screen that lists them is shown. */
+  watchPending(): () => void {
+    return this.services.poller.start();
+  }
+
+  get payments(): Payments {
+    return this.services.payments;
+  }
+
   watchConnection(): () => void {
     return this.services.connection.subscribe(
       (status) => (this.connection = status),
     );
   }
 }
+
+function createPaymentServices(
+  access: ChainAccess,
+  data: WalletData,
+  network: NetworkConfig,
+) {
+  const records = {
+    find: (id: string) =>
+      walletState.wallets.find((w) => w.id === id) as DataWallet | undefined,
+    update: (id: string, fields: object) =>
+      replaceWallet(id, fields as Partial<DataWallet>),
+    save: () => walletState.saveToStorage(),
+  };
+  let client: ReturnType<typeof createNockchainClient> | null = null;
+  const submitter = createSubmitter({
+    vault: handleVaultMessage,
+    loadKit: async () => {
+      const core = await loadCore();
+      return { rawTxSendRequest: (raw) => parseSendRequest(core, raw) };
+    },
+    client: () =>
+      (client ??= createNockchainClient(network, access.fetchAuthenticatedRpc)),
+  });
+  const chainHeight = async () => {
+    const tip = await getTipHeight(access.rpc("v1"));
+    return tip.ok ? tip.value : null;
+  };
+  const payments = createPayments({
+    records: records as never,
+    session: {
+      isUnlocked: () => !walletState.isLocked,
+      activeWallet: () => walletState.activeWallet as never,
+    },
+    sign: (wallet, notes, recipients, options) =>
+      createSignedTransaction(
+        { vault: handleVaultMessage, chainHeight },
+        vaultNickname(wallet.id),
+        notes,
+        recipients,
+        options,
+      ),
+    submit: (tx) => submitter.submitKeyproofV1Transaction(tx),
+    rpcV1: () => access.rpc("v1"),
+    refreshAfterSend: async (id) => {
+      const notes = await data.fetchNotes(id, true);
+      return notes.ok ? data.fetchBalance(id, true) : notes;
+    },
+    log: console,
+  });
+  const poller = createPendingPoller({
+    activeWallet: () => walletState.activeWallet as never,
+    payments,
+    rpcV0: () => access.rpc("v0"),
+    refreshConfirmed: async (id) => {
+      await data.fetchTransactions(id, true);
+      await data.fetchBalance(id, true);
+      await data.fetchNotes(id, true);
+    },
+    repeat: intervalRepeat,
+    log: console,
+  });
+  return { payments, poller };
+}
+
+const vaultNickname = (id: string) =>
+  id.startsWith(VAULT_PREFIX) ? id.slice(VAULT_PREFIX.length) : id;
 
 /** Replaces one wallet record whole, in the list and as the active copy. */
 function replaceWallet(id: string, fields: Partial<DataWallet>): void {

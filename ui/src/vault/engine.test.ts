@@ -6,11 +6,7 @@ import { resolve } from "node:path";
 import { beforeAll, describe, expect, test, vi } from "vitest";
 import type { CoreModule } from "../wasm/core";
 import type { VaultWasm } from "./core";
-import {
-  createVaultEngine,
-  PENDING_TX_MESSAGES,
-  type VaultEngine,
-} from "./engine";
+import { createVaultEngine, type VaultEngine } from "./engine";
 import { loadNodeCore } from "./testing/node-modules";
 import { MemoryWalletFile, UNREADABLE } from "./testing/memory-storage";
 import { err, ok, unwrap } from "../core/result";
@@ -39,6 +35,10 @@ const HELLO = JSON.parse(
   signature: { chal: string; sig: string };
   public_key: string;
 };
+const RAW_TX = resolve(
+  import.meta.dirname,
+  "../../../tests/fixtures/chain/v1/raw-tx.jam",
+);
 
 let core: CoreModule;
 beforeAll(async () => {
@@ -429,7 +429,7 @@ describe("stored values and the wallet file", () => {
     expect(attempts).toBe(0);
   });
 
-  test("unknown types, the transaction messages not carried yet and core results of the wrong shape", async () => {
+  test("unknown types, the fee constant, signing while locked and core results of the wrong shape", async () => {
     const broken = {
       ...core,
       generateKey: () => ok(JSON.stringify(["too", "few"])),
@@ -445,17 +445,45 @@ describe("stored values and the wallet file", () => {
     expect(await r.send("generateKey")).toEqual(
       failure("Invalid generateKey response from WASM"),
     );
-    for (const type of PENDING_TX_MESSAGES.filter(
-      (t) => !/sign|create/i.test(t),
-    )) {
-      expect((await r.send(type.replace("vault:", ""))).error).toBe(
-        `${type} is not available in this version yet`,
+    expect(await r.send("getMinNetworkFee")).toEqual({
+      success: true,
+      data: { fee: "256" },
+    });
+    for (const type of ["createAndSignTxWithOptions", "signTxJam"])
+      expect(await r.send(type, { nickname: "a", base64Jam: "AA==" })).toEqual(
+        failure("Vault is locked"),
       );
-    }
     expect(await r.send("validateKey", { key: PHRASE_A })).toEqual({
       success: true,
       data: { address: ADDRESS_A },
     });
+  });
+
+  test("transaction files: converted and inspected without a vault, malformed answers refused", async () => {
+    const raw = readFileSync(RAW_TX).toString("base64");
+    const r = rig();
+    const wallet = await r.send("toWalletTxJam", { base64Jam: raw });
+    expect(wallet.success).toBe(true);
+    const again = await r.send("toRawTxJam", { base64Jam: raw });
+    expect(await r.send("toRawTxJam", { base64Jam: wallet.data })).toEqual({
+      success: true,
+      data: again.data,
+    });
+    const view = await r.send("inspectTxJam", { base64Jam: wallet.data });
+    expect(view.data).toMatchObject({ format: "walletTransaction" });
+    expect((await r.send("toRawTxJam", {})).error).toBe("base64Jam missing");
+
+    const broken = rig(new MemoryWalletFile(), async () => ({
+      ...core,
+      toRawTxJam: () => ok(""),
+      inspectTxJam: () => ok(JSON.stringify({ format: "other" })),
+    }));
+    expect(await broken.send("toRawTxJam", { base64Jam: raw })).toEqual(
+      failure("Invalid toRawTxJam response from WASM"),
+    );
+    expect(await broken.send("inspectTxJam", { base64Jam: raw })).toEqual(
+      failure("Invalid inspectTxJam response from WASM"),
+    );
   });
 
   test("diagnostics carry the prefix and never a password", async () => {

@@ -7,11 +7,15 @@ import {
   isCheckPayload,
   isDeletePayload,
   isExportPayload,
+  isInspection,
+  isJamText,
   isKeyproofAnswer,
   isLockPayload,
   isMnemonic,
   isObject,
   isRecordPayload,
+  isSignedTx,
+  isSigningResult,
   isSummaryPayload,
   isVaultRecord,
   isWalletsPayload,
@@ -41,25 +45,6 @@ export interface VaultEngine {
 }
 
 const LOG = "[VaultWorker]";
-
-/** Transaction messages whose core operations this build does not carry yet. */
-export const PENDING_TX_MESSAGES = [
-  "vault:createAndSignTx",
-  "vault:createAndSignTxWithOptions",
-  "vault:inspectTxJam",
-  "vault:signTxJam",
-  "vault:signTxJamSelected",
-  "vault:toRawTxJam",
-  "vault:toWalletTxJam",
-  "vault:getMinNetworkFee",
-] as const;
-type PendingTx = (typeof PENDING_TX_MESSAGES)[number];
-const TX_NEEDS_UNLOCK = new Set<VaultType>([
-  "vault:createAndSignTx",
-  "vault:createAndSignTxWithOptions",
-  "vault:signTxJam",
-  "vault:signTxJamSelected",
-]);
 
 /** Every message type, for telling the known apart from the rest before dispatch. */
 const KNOWN_TYPES: Record<VaultType, true> = {
@@ -144,6 +129,12 @@ function parsed<T>(
 
 const invalidResponse = (name: string) => `Invalid ${name} response from WASM`;
 const UNLOCK_FIRST = "Unlock your wallet first";
+
+/** A base64 jam answered by the core. */
+const jamAnswer =
+  (name: string) =>
+  (text: string): Answer =>
+    isJamText(text) ? ok(text) : err(invalidResponse(name));
 
 export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
   const { storage } = options;
@@ -343,14 +334,81 @@ export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
     );
   }
 
-  async function pendingTx(type: PendingTx): Promise<Answer> {
-    if (TX_NEEDS_UNLOCK.has(type)) {
-      const key = requireHandle();
-      if (!key.ok) return key;
-      const record = await requireRecord();
-      if (!record.ok) return record;
-    }
-    return err(`${type} is not available in this version yet`);
+  /** A transaction file operation on public data: no key, no record. */
+  function txFileOperation(
+    message: VaultRequest,
+    run: (base64Jam: string) => Result<string>,
+    read: (answer: string) => Answer,
+  ): Answer {
+    return andThen(andThen(field(message, "base64Jam"), run), read);
+  }
+
+  /** A signing operation with a wallet's key, run inside the core; the record is not changed. */
+  async function keyOperation<T>(
+    message: VaultRequest,
+    name: string,
+    valid: Guard<T>,
+    run: (record: string, key: number, nickname: string) => Result<string>,
+  ): Promise<Answer> {
+    const key = requireHandle();
+    if (!key.ok) return key;
+    const record = await requireRecord();
+    if (!record.ok) return record;
+    return parsed(
+      byNickname(message, run)(JSON.stringify(record.value), key.value),
+      valid,
+      invalidResponse(name),
+    );
+  }
+
+  function payment(
+    message: VaultRequest,
+    core: VaultWasm,
+    withOptions: boolean,
+  ): Promise<Answer> {
+    const m = message as Record<string, unknown>;
+    const name = withOptions ? "createAndSignTxWithOptions" : "createAndSignTx";
+    const lists = Array.isArray(m.notes) && Array.isArray(m.recipients);
+    const notes = JSON.stringify(m.notes);
+    const recipients = JSON.stringify(m.recipients);
+    const height = typeof m.chainHeight === "number" ? m.chainHeight : null;
+    return keyOperation(message, name, isSignedTx, (record, key, nickname) => {
+      if (!lists) return err("notes and recipients are required");
+      return withOptions
+        ? core.createAndSignTxWithOptions(
+            record,
+            key,
+            nickname,
+            notes,
+            recipients,
+            m.privateOutputs === true,
+            height,
+          )
+        : core.createAndSignTx(record, key, nickname, notes, recipients);
+    });
+  }
+
+  function signFile(
+    message: VaultRequest,
+    core: VaultWasm,
+    selected: boolean,
+  ): Promise<Answer> {
+    const m = message as Record<string, unknown>;
+    const jam = field(message, "base64Jam");
+    if (!jam.ok) return Promise.resolve(jam);
+    const spends = Array.isArray(m.selectedSpends)
+      ? m.selectedSpends.filter((s): s is string => typeof s === "string")
+      : [];
+    const name = selected ? "signTxJamSelected" : "signTxJam";
+    return keyOperation(
+      message,
+      name,
+      isSigningResult,
+      (record, key, nickname) =>
+        selected
+          ? core.signTxJamSelected(record, key, nickname, jam.value, spends)
+          : core.signTxJam(record, key, nickname, jam.value),
+    );
   }
 
   // Answered from the stored record alone. The first screen asks for the status, so it must not
@@ -469,15 +527,37 @@ export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
         );
       case "vault:signKeyproofV1":
         return signKeyproof(message, core);
-      case "vault:createAndSignTx":
-      case "vault:createAndSignTxWithOptions":
-      case "vault:inspectTxJam":
-      case "vault:signTxJam":
-      case "vault:signTxJamSelected":
       case "vault:toRawTxJam":
+        return txFileOperation(
+          message,
+          (jam) => core.toRawTxJam(jam),
+          jamAnswer("toRawTxJam"),
+        );
       case "vault:toWalletTxJam":
-      case "vault:getMinNetworkFee":
-        return pendingTx(message.type);
+        return txFileOperation(
+          message,
+          (jam) => core.toWalletTxJam(jam),
+          jamAnswer("toWalletTxJam"),
+        );
+      case "vault:inspectTxJam":
+        return txFileOperation(
+          message,
+          (jam) => core.inspectTxJam(jam),
+          (text) =>
+            parsed(ok(text), isInspection, invalidResponse("inspectTxJam")),
+        );
+      case "vault:createAndSignTx":
+        return payment(message, core, false);
+      case "vault:createAndSignTxWithOptions":
+        return payment(message, core, true);
+      case "vault:signTxJam":
+        return signFile(message, core, false);
+      case "vault:signTxJamSelected":
+        return signFile(message, core, true);
+      case "vault:getMinNetworkFee": {
+        const fee = core.getMinNetworkFee();
+        return fee.ok ? ok({ fee: fee.value }) : fee;
+      }
     }
   }
 

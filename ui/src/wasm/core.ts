@@ -2,13 +2,16 @@
 // secret (the vault, keys, the Keyproof login signature), loaded once for the whole interface.
 import type { Result } from "../core/result";
 import type { KeysModule } from "./keys";
+import type { TxFilesModule } from "./txFiles";
+import type { TxSigningModule } from "./txSigning";
 import { wasmModuleLoader } from "./loader";
 import type { VaultWasm } from "./vault";
 
 const CORE_MODULE = "quillory_core_wasm";
 export const CORE_GLUE = `${CORE_MODULE}.mjs`;
 
-export interface CoreModule extends VaultWasm, KeysModule {
+export interface CoreModule
+  extends VaultWasm, KeysModule, TxFilesModule, TxSigningModule {
   coreVersion(): Result<string>;
 }
 

@@ -1,0 +1,103 @@
+// A payment recorded in its wallet while the network decides on it, and how its state reads to
+// the user. What is shown is computed when it is shown: an old entry reads "Failed?" without
+// anything being stored, because missing from the mempool does not prove a rejection.
+
+export interface PendingRecipient {
+  address: string;
+  amount: number;
+  bridgeEvmAddress?: string;
+}
+
+export interface PendingTransaction {
+  txId: string;
+  recipients: PendingRecipient[];
+  totalAmount: number;
+  fee: number;
+  timestamp: number;
+  fromAddress: string;
+  signedTx: string;
+  inputNotes: string[];
+  bridge?: unknown;
+  submitAttempts: number;
+  lastSubmitError: string | null;
+  lastSubmittedAt?: number;
+  submissionStatus?: string;
+  mempoolPresent?: boolean;
+  mempoolCheckedAt?: number;
+}
+
+const STATUS_LABELS: Record<string, string> = {
+  submitting: "Submitting",
+  acknowledged: "Submitted",
+  accepted: "Accepted",
+  confirmed: "Confirmed",
+  rejected: "Not accepted",
+};
+
+export function submissionLabel(status: string | undefined): string {
+  const known =
+    status !== undefined && Object.hasOwn(STATUS_LABELS, status)
+      ? STATUS_LABELS[status]
+      : undefined;
+  return known ?? "Pending";
+}
+
+export interface ShownStatus {
+  label: string;
+  detail: string;
+}
+
+const MEMPOOL_FRESH_MS = 3 * 60 * 1000;
+const FAILED_AFTER_MS = 30 * 60 * 1000;
+
+export function shownStatus(
+  entry: Pick<
+    PendingTransaction,
+    | "submissionStatus"
+    | "mempoolPresent"
+    | "mempoolCheckedAt"
+    | "lastSubmittedAt"
+    | "timestamp"
+  >,
+  now: number,
+): ShownStatus {
+  const checkedAt = entry.mempoolCheckedAt;
+  if (
+    entry.mempoolPresent === true &&
+    checkedAt !== undefined &&
+    now - checkedAt <= MEMPOOL_FRESH_MS
+  )
+    return {
+      label: "In mempool",
+      detail: "Seen in the indexed mempool. Awaiting confirmation.",
+    };
+  if (entry.submissionStatus === "rejected")
+    return {
+      label: "Not accepted",
+      detail:
+        "The node did not accept this transaction. You can clear it locally and review a new transaction.",
+    };
+  if (now - (entry.lastSubmittedAt ?? entry.timestamp) >= FAILED_AFTER_MS)
+    return {
+      label: "Failed?",
+      detail:
+        "Still unconfirmed. It may have failed, but missing from the mempool does not prove rejection.",
+    };
+  return {
+    label: submissionLabel(entry.submissionStatus),
+    detail: "Awaiting confirmation. Submission does not guarantee acceptance.",
+  };
+}
+
+/** Names of the notes that unconfirmed payments already spend. */
+export function reservedNotes(pending: readonly { inputNotes?: unknown }[]) {
+  const names = new Set<string>();
+  for (const entry of pending)
+    if (Array.isArray(entry.inputNotes))
+      for (const name of entry.inputNotes)
+        if (typeof name === "string") names.add(name);
+  return names;
+}
+
+export const CLEAR_PENDING_CONFIRMATION =
+  "Clear this unconfirmed transaction from this wallet? This releases its reserved funds locally. It does not cancel the transaction on the network; it could still confirm. Check the explorer before sending again.";

@@ -39,11 +39,6 @@ beforeAll(async () => {
 
 afterAll(() => devnet?.stop());
 
-// In the WebAssembly core, planning from a provider note record that carries its "lock" entry
-// currently ends in an uncaught C++ exception (a number reaches JavaScript; the native engine
-// plans the same record), so the payment cannot be signed here yet; these run once it can.
-const payment = test.skip;
-
 function app() {
   let wallet: DataWallet & PaymentWallet = {
     id: "vault-main",
@@ -116,32 +111,29 @@ function app() {
   return { payments, poller, data, current: () => wallet };
 }
 
-payment(
-  "a payment is recorded, submitted, mined, seen by the poller and removed",
-  async () => {
-    await devnet.fund(ADDRESS, 100 * NOCK);
-    const { payments, poller, data, current } = app();
-    expect((await data.fetchNotes("vault-main")).ok).toBe(true);
+test("a payment is recorded, submitted, mined, seen by the poller and removed", async () => {
+  await devnet.fund(ADDRESS, 100 * NOCK);
+  const { payments, poller, data, current } = app();
+  expect((await data.fetchNotes("vault-main")).ok).toBe(true);
 
-    const sent = await payments.sendTransaction([
-      { address: OTHER, amount: 2 * NOCK },
-    ]);
-    expect(sent.ok).toBe(true);
-    if (!sent.ok) return;
-    const [entry] = current().pendingTransactions!;
-    expect(entry).toMatchObject({
-      txId: sent.value.txId,
-      submitAttempts: 1,
-      lastSubmitError: null,
-    });
-    // The provider's tracker may already call it accepted, which replaces the acknowledgement.
-    expect(shownStatus(entry!, Date.now()).label).toMatch(
-      /^(Submitted|Accepted)$/,
-    );
+  const sent = await payments.sendTransaction([
+    { address: OTHER, amount: 2 * NOCK },
+  ]);
+  expect(sent.ok).toBe(true);
+  if (!sent.ok) return;
+  const [entry] = current().pendingTransactions!;
+  expect(entry).toMatchObject({
+    txId: sent.value.txId,
+    submitAttempts: 1,
+    lastSubmitError: null,
+  });
+  // The provider's tracker may already call it accepted, which replaces the acknowledgement.
+  expect(shownStatus(entry!, Date.now()).label).toMatch(
+    /^(Submitted|Accepted)$/,
+  );
 
-    await devnet.post("/devnet/mine", { count: 1 });
-    await poller.tick();
-    expect(current().pendingTransactions).toEqual([]);
-    expect(current().balance).toBe(100 * NOCK - 2 * NOCK - sent.value.feePaid);
-  },
-);
+  await devnet.post("/devnet/mine", { count: 1 });
+  await poller.tick();
+  expect(current().pendingTransactions).toEqual([]);
+  expect(current().balance).toBe(100 * NOCK - 2 * NOCK - sent.value.feePaid);
+});

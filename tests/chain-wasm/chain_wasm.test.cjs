@@ -79,6 +79,25 @@ test("a pkh lock's condition, root and first name", () => {
   fails(chain.lock_root("[]"), /./);
 });
 
+test("a raw transaction's outputs: one note per lock root, named, with its note data", () => {
+  const fixture = (file) =>
+    new Uint8Array(
+      fs.readFileSync(path.join(root, "tests", "fixtures", "chain", file)),
+    );
+  const outputs = JSON.parse(value(chain.tx_outputs(fixture("v1/raw-tx.jam"))));
+  assert.equal(outputs.length, 1);
+  const [out] = outputs;
+  assert.equal(out.assets, "498976");
+  assert.deepEqual(out.note_data, [
+    ["chan", "0x0"],
+    ["recp", "0xb"],
+  ]);
+  assert.equal(value(chain.hash_b58_to_limbs(out.name.first)).length, 5);
+  assert.equal(value(chain.hash_b58_to_limbs(out.name.last)).length, 5);
+  assert.equal(chain.tx_outputs(fixture("v0/raw-tx.jam")).ok, false);
+  assert.equal(chain.tx_outputs(new Uint8Array([1])).ok, false);
+});
+
 test("arguments of the wrong kind are failures, not throws", () => {
   for (const call of [
     () => chain.hash_b58_to_limbs(7),
@@ -92,6 +111,7 @@ test("arguments of the wrong kind are failures, not throws", () => {
     () => chain.spend_condition(null),
     () => chain.lock_root({}),
     () => chain.first_name(5),
+    () => chain.tx_outputs("raw"),
   ]) {
     assert.equal(call().ok, false);
   }

@@ -1,12 +1,13 @@
 // The chain model in WebAssembly: digest text helpers, byte atoms, noun views, nouns as nested
-// pairs and the lock operations a payment needs (a pkh primitive, its spend condition, the lock
-// root and the first name of notes under it). Every export answers the boundary's one envelope
-// (boundary.hpp) and none throws. The interface does not
-// load this module yet, so it is built and tested but not shipped (ui/src/wasm/modules.ts); its
-// timing loops live in the benchmark module (bench/wasm).
+// pairs, the lock operations a payment needs (a pkh primitive, its spend condition, the lock
+// root and the first name of notes under it) and the named outputs of a raw transaction. Every
+// export answers the boundary's one envelope (boundary.hpp) and none throws. The interface does
+// not load this module yet, so it is built and tested but not shipped (ui/src/wasm/modules.ts);
+// its timing loops live in the benchmark module (bench/wasm).
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "quillory/chain/jam.hpp"
 #include "quillory/chain/nested_noun.hpp"
 #include "quillory/chain/note_json.hpp"
+#include "quillory/chain/outputs.hpp"
 #include "quillory/chain/tip5.hpp"
 
 namespace {
@@ -166,6 +168,48 @@ val first_name_js(const val& condition) {
                 [](const Digest& root) { return val(to_b58(first_name(root))); });
 }
 
+// A note-data key is a text atom: its bytes little-endian, trailing zero bytes not part of it.
+std::string key_text(uint64_t key) {
+  std::string text;
+  for (; key != 0; key >>= 8) text.push_back(static_cast<char>(key & 0xff));
+  return text;
+}
+
+Result<nlohmann::json> output_json(const Arena& arena, const NamedOutput& output) {
+  auto data = nlohmann::json::array();
+  for (const auto& entry : output.merged.note_data) {
+    auto value = nested_from_noun(arena, entry.value);
+    if (!value) return value.error();
+    data.push_back({key_text(entry.key), std::move(*value)});
+  }
+  // Amounts go as decimal text: JavaScript numbers are exact only below 2^53.
+  return nlohmann::json{
+      {"name", {{"first", to_b58(output.name.first)}, {"last", to_b58(output.name.last)}}},
+      {"assets", std::to_string(output.merged.gift)},
+      {"note_data", std::move(data)}};
+}
+
+// The notes a version-1 raw transaction creates, as JSON text.
+Result<std::string> outputs_text(std::span<const std::uint8_t> jam) {
+  Arena arena;
+  auto noun = cue(arena, jam);
+  if (!noun) return noun.error();
+  auto tx = decode_raw_tx_v1(arena, *noun);
+  if (!tx) return tx.error();
+  auto outputs = nlohmann::json::array();
+  for (const auto& output : named_outputs(arena, tx->spends)) {
+    auto one = output_json(arena, output);
+    if (!one) return one.error();
+    outputs.push_back(std::move(*one));
+  }
+  return outputs.dump();
+}
+
+val tx_outputs_js(const val& bytes) {
+  if (!is_bytes(bytes)) return failure("expected bytes");
+  return answer(outputs_text(bytes_of(bytes)), [](const std::string& text) { return val(text); });
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quillory_chain) {
@@ -180,4 +224,5 @@ EMSCRIPTEN_BINDINGS(quillory_chain) {
   emscripten::function("spend_condition", &spend_condition_js);
   emscripten::function("lock_root", &lock_root_js);
   emscripten::function("first_name", &first_name_js);
+  emscripten::function("tx_outputs", &tx_outputs_js);
 }

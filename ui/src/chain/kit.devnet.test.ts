@@ -73,6 +73,18 @@ test("a single-key pkh lock names the notes the provider's native core mints for
   });
 });
 
+test("the fixture transaction's one output: its amount exact and its note data as nouns", () => {
+  const [out, ...rest] = unwrap(kit.outputs(canonical("v1/raw-tx.jam")));
+  expect(rest).toEqual([]);
+  expect(out!.assets).toBe(498976n);
+  expect(out!.note_data).toEqual([
+    ["chan", "0x0"],
+    ["recp", "0xb"],
+  ]);
+  expect(out!.name.first).not.toBe(out!.name.last);
+  expect(kit.outputs(canonical("v0/raw-tx.jam")).ok).toBe(false);
+});
+
 test("thresholds and addresses are checked by the core", () => {
   const two = unwrap(kit.pkhLock(2, [ADDRESS, OTHER]));
   expect(two.pkh.m).toBe(2);

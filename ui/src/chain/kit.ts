@@ -1,8 +1,8 @@
 // The client kit's lock and noun operations, over the chain core in WebAssembly: the "pkh"
 // primitive of a set of addresses, its one-primitive spend condition, the root of the lock made
-// of that condition and the first name of notes under it, and nouns to and from their jam as
-// nested pairs. The core reads and checks every input, so its messages reach the caller as they
-// stand.
+// of that condition and the first name of notes under it, the notes a raw transaction creates,
+// and nouns to and from their jam as nested pairs. The core reads and checks every input, so its
+// messages reach the caller as they stand.
 import { andThen, err, ok, type Result } from "../core/result";
 
 /** An atom is "0x"-prefixed hexadecimal; a cell the pair [head, tail]. */
@@ -14,6 +14,15 @@ export interface PkhPrimitive {
 /** Primitives as the provider's JSON writes them ({"pkh"}, {"tim"}, {"hax"}, {"brn"}). */
 export type SpendCondition = readonly Record<string, unknown>[];
 
+/** A note a transaction creates, named as the chain names it. */
+export interface TxOutput {
+  name: { first: string; last: string };
+  /** In nicks; exact beyond 2^53. */
+  assets: bigint;
+  /** Merged note data as (key, noun) pairs, keys ascending as the chain orders them. */
+  note_data: readonly (readonly [string, NestedNoun])[];
+}
+
 /** The chain module's exports the kit uses (libs/quillory-wasm/chain). */
 export interface ChainKitModule {
   jam_nested(nested: string): Result<Uint8Array>;
@@ -22,6 +31,7 @@ export interface ChainKitModule {
   spend_condition(condition: string): Result<string>;
   lock_root(condition: string): Result<string>;
   first_name(condition: string): Result<string>;
+  tx_outputs(rawTx: Uint8Array): Result<string>;
 }
 
 export interface ClientKit {
@@ -31,6 +41,8 @@ export interface ClientKit {
   lockHash(condition: SpendCondition): Result<string>;
   /** The first name of every note under that lock. */
   firstName(condition: SpendCondition): Result<string>;
+  /** The output notes of a version-1 raw transaction (its jam). */
+  outputs(rawTx: Uint8Array): Result<TxOutput[]>;
   jam(noun: NestedNoun): Result<Uint8Array>;
   cue(jam: Uint8Array): Result<NestedNoun>;
 }
@@ -44,6 +56,13 @@ function parsed<T>(text: Result<string>): Result<T> {
   }
 }
 
+type WireOutput = Omit<TxOutput, "assets"> & { assets: string };
+
+function outputsOf(wire: Result<WireOutput[]>): Result<TxOutput[]> {
+  if (!wire.ok) return wire;
+  return ok(wire.value.map((out) => ({ ...out, assets: BigInt(out.assets) })));
+}
+
 export function createClientKit(core: ChainKitModule): ClientKit {
   return {
     pkhLock: (m, addresses) =>
@@ -52,6 +71,7 @@ export function createClientKit(core: ChainKitModule): ClientKit {
       parsed<SpendCondition>(core.spend_condition(JSON.stringify([pkh]))),
     lockHash: (condition) => core.lock_root(JSON.stringify(condition)),
     firstName: (condition) => core.first_name(JSON.stringify(condition)),
+    outputs: (rawTx) => outputsOf(parsed<WireOutput[]>(core.tx_outputs(rawTx))),
     jam: (noun) => core.jam_nested(JSON.stringify(noun)),
     cue: (jam) => parsed<NestedNoun>(core.cue_nested(jam)),
   };

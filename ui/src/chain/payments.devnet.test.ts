@@ -8,10 +8,12 @@ import { loadNodeCore } from "../vault/testing/node-modules";
 import type { VaultSend } from "../vault/types";
 import { createChainAccess } from "./access";
 import { createNockchainClient } from "./grpc";
+import { createClientKit } from "./kit";
 import { createPayments, type PaymentWallet } from "./payments";
 import { shownStatus } from "./pending";
 import { createPendingPoller } from "./pendingPoller";
 import { getTipHeight } from "./reads";
+import { loadNodeChain } from "./testing/chainModule";
 import { parseSendRequest } from "./sendKit";
 import { createSignedTransaction } from "./signing";
 import { createSubmitter } from "./submit";
@@ -136,4 +138,28 @@ test("a payment is recorded, submitted, mined, seen by the poller and removed", 
   await poller.tick();
   expect(current().pendingTransactions).toEqual([]);
   expect(current().balance).toBe(100 * NOCK - 2 * NOCK - sent.value.feePaid);
+
+  // The kit names the outputs exactly as the provider's native core named the notes it made.
+  const { rawTxJamHex } = (await (
+    await fetch(`${devnet.origin}/devnet/tx/${sent.value.txId}`)
+  ).json()) as { rawTxJamHex: string };
+  const kit = createClientKit(await loadNodeChain());
+  const outputs = kit.outputs(new Uint8Array(Buffer.from(rawTxJamHex, "hex")));
+  expect(outputs.ok).toBe(true);
+  if (!outputs.ok) return;
+  const minted = [];
+  for (const address of [OTHER, ADDRESS]) {
+    const notes = (await (
+      await fetch(`${devnet.origin}/devnet/notes/${address}`)
+    ).json()) as { firstName: string; lastName: string; assets: number }[];
+    minted.push(...notes);
+  }
+  const named = outputs.value.map((out) => ({
+    firstName: out.name.first,
+    lastName: out.name.last,
+    assets: Number(out.assets),
+  }));
+  expect(named).toHaveLength(2);
+  for (const output of named)
+    expect(minted).toContainEqual(expect.objectContaining(output));
 });

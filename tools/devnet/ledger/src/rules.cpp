@@ -12,7 +12,7 @@
 #include "quillory/chain/hashing.hpp"
 #include "quillory/chain/jam.hpp"
 #include "quillory/chain/noun_hash.hpp"
-#include "quillory/chain/zset.hpp"
+#include "quillory/chain/outputs.hpp"
 
 namespace quillory::devnet {
 
@@ -217,24 +217,6 @@ void check_note_data_size(const Submission& submission, std::span<const OutputNo
   }
 }
 
-// The seeds of one output, stripped of their output sources, with their id-form digests (the
-// output source is no part of that form).
-struct SeedGroup {
-  std::vector<chain::Seed> seeds;
-  std::vector<Digest> id_digests;
-};
-
-// The seeds digest that names an output: a group of one is a lone tree node over the digest
-// already computed for the id; a larger group is built and hashed as the chain builds it.
-Digest group_digest(chain::Arena& arena, const SeedGroup& group) {
-  if (group.seeds.size() == 1) {
-    const chain::ZShape lone{{-1}, {-1}, 0};
-    return chain::shape_digest(lone, group.id_digests);
-  }
-  auto set = chain::make_seeds(arena, group.seeds);
-  return set ? chain::seeds_digest(arena, *set) : Digest{};
-}
-
 }  // namespace
 
 std::string RuleFailure::text() const { return rule + " (" + chain_code + "): " + detail; }
@@ -263,28 +245,15 @@ Result<Submission> decode_submission(std::span<const uint8_t> jam) {
 }
 
 std::vector<OutputNote> transaction_outputs(const Submission& submission) {
-  auto& arena = *submission.arena;
-  std::map<Digest, SeedGroup, DigestLess> groups;
-  const auto& spends = submission.tx.spends.items;
-  for (std::size_t i = 0; i < spends.size(); ++i) {
-    const auto& seeds =
-        std::visit([](const auto& s) -> const chain::Seeds& { return s.seeds; }, spends[i].spend);
-    for (std::size_t k = 0; k < seeds.size(); ++k) {
-      chain::Seed stripped = seeds.items[k];
-      stripped.output_source.reset();
-      auto& group = groups[stripped.lock_root];
-      group.seeds.push_back(std::move(stripped));
-      group.id_digests.push_back(submission.spend_digests[i].seed_ids[k]);
-    }
-  }
   std::vector<OutputNote> outputs;
-  for (auto& merged : chain::transaction_outputs(submission.tx.spends)) {
+  for (auto& named :
+       chain::named_outputs(*submission.arena, submission.tx.spends, submission.spend_digests)) {
     OutputNote out;
-    out.lock_root = merged.lock_root;
-    out.assets = merged.gift;
-    out.note_data = std::move(merged.note_data);
-    out.source = group_digest(arena, groups[merged.lock_root]);
-    out.name = {chain::first_name(out.lock_root), chain::last_name({out.source, false})};
+    out.lock_root = named.merged.lock_root;
+    out.assets = named.merged.gift;
+    out.note_data = std::move(named.merged.note_data);
+    out.source = named.source;
+    out.name = named.name;
     outputs.push_back(std::move(out));
   }
   return outputs;

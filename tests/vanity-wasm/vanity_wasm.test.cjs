@@ -101,4 +101,8 @@ test("prefixes and estimates", async () => {
   );
   assert.strictEqual(value(m.vanity_expected_attempts("12", false)), null);
   fails(m.vanity_mnemonic_start(new Uint8Array(31)), /32 bytes/);
+  fails(
+    m.vanity_mnemonic_start(32),
+    "the entropy must be a string or a Uint8Array",
+  );
 });

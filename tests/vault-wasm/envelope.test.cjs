@@ -77,7 +77,7 @@ test("a refused secret argument is a failure, and the module keeps working after
   for (let i = 0; i < 2000; i++) {
     fails(
       core.validateWalletKey(42),
-      "a secret must be a string or a Uint8Array",
+      "the key text must be a string or a Uint8Array",
     );
   }
   assert.equal(value(core.validateWalletKey(keys.phraseA)), keys.addressA);

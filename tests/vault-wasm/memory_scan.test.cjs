@@ -7,7 +7,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { value } = require("../wasm-common/envelope.cjs");
+const { fails, value } = require("../wasm-common/envelope.cjs");
 
 const dist = path.resolve(__dirname, "../../build/wasm-dist");
 
@@ -96,4 +96,28 @@ test("after create, unlock, signing and lock no secret is left in the module mem
     pieces(needles[name]).some((piece) => memory.includes(piece)),
   );
   assert.deepEqual(found, []);
+});
+
+// A refusal of a later secret argument must not strand the secrets read before it: each case
+// passes a good first secret (as bytes, or as text) and a second one of the wrong kind.
+test("a refused second secret answers a failure and leaves the first one wiped", async () => {
+  const core = await loadCore();
+  const bytes = Buffer.alloc(64);
+  for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 37 + 11) & 0xff;
+  const text = bytes.toString("hex");
+  const refused = "the random bytes must be a string or a Uint8Array";
+  const cases = [
+    { first: new Uint8Array(bytes), second: 42, needle: bytes },
+    { first: text, second: {}, needle: Buffer.from(text) },
+    { first: new Uint8Array(bytes), second: [7, 7, 7], needle: bytes },
+  ];
+  for (const { first, second, needle } of cases) {
+    fails(core.shamir_split_coil(first, 2, 3, second), refused);
+    const memory = Buffer.from(core.HEAPU8.buffer);
+    assert.deepEqual(
+      pieces(needle).filter((piece) => memory.includes(piece)),
+      [],
+      `${typeof first} first secret left in memory`,
+    );
+  }
 });

@@ -55,40 +55,45 @@ void wipe_free_stack() {
   if (current > end) secure_zero(reinterpret_cast<void*>(end), current - end);
 }
 
-void copy_into(const val& bytes, std::uint8_t* out, std::size_t size) {
-  memory_view(out, size).call<void>("set", bytes);
-}
+// The bytes of a secret argument as a Uint8Array, wiped after copying when made here.
+struct SecretSource {
+  val bytes;
+  bool temporary = false;
 
-// The bytes of a secret argument as a Uint8Array, and whether it is a temporary to wipe.
-std::pair<val, bool> secret_bytes_of(const val& value) {
+  std::size_t size() const { return bytes["length"].as<std::size_t>(); }
+
+  void copy_to(std::uint8_t* out) const {
+    memory_view(out, size()).call<void>("set", bytes);
+    if (temporary) bytes.call<void>("fill", 0);
+  }
+};
+
+Result<SecretSource> secret_source(const val& value, std::string_view name) {
   if (value.isString()) {
-    return {val::global("TextEncoder").new_().call<val>("encode", value), true};
+    return SecretSource{val::global("TextEncoder").new_().call<val>("encode", value), true};
   }
+  // A caller's mistake (never the interface's), refused rather than read as empty.
   if (!value.instanceof (val::global("Uint8Array"))) {
-    // A caller's mistake (never the interface's), thrown at once rather than read as empty;
-    // the module's face (core/api.js) answers it as a failure envelope.
-    val::global("TypeError").new_(val("a secret must be a string or a Uint8Array")).throw_();
+    return fail(std::string(name) + " must be a string or a Uint8Array");
   }
-  return {value, false};
+  return SecretSource{value, false};
 }
 
 }  // namespace
 
-SecretString secret_text_arg(const val& value) {
-  auto [bytes, temporary] = secret_bytes_of(value);
-  const auto size = bytes["length"].as<std::size_t>();
-  SecretString text(std::string(size, '\0'));
-  copy_into(bytes, reinterpret_cast<std::uint8_t*>(text.mutable_str().data()), size);
-  if (temporary) bytes.call<void>("fill", 0);
+Result<SecretString> secret_text_arg(const val& value, std::string_view name) {
+  auto source = secret_source(value, name);
+  if (!source) return source.error();
+  SecretString text(std::string(source->size(), '\0'));
+  source->copy_to(reinterpret_cast<std::uint8_t*>(text.mutable_str().data()));
   return text;
 }
 
-SecretBytes secret_bytes_arg(const val& value) {
-  auto [bytes, temporary] = secret_bytes_of(value);
-  const auto size = bytes["length"].as<std::size_t>();
-  SecretBytes out(size);
-  copy_into(bytes, out.data(), size);
-  if (temporary) bytes.call<void>("fill", 0);
+Result<SecretBytes> secret_bytes_arg(const val& value, std::string_view name) {
+  auto source = secret_source(value, name);
+  if (!source) return source.error();
+  SecretBytes out(source->size());
+  source->copy_to(out.data());
   return out;
 }
 

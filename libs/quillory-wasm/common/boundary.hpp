@@ -12,6 +12,11 @@
 // Secrets cross once and only from zeroing storage: secret arguments arrive as bytes copied
 // straight into wiping buffers, and secret results leave as JavaScript values built directly
 // over the wiping buffer that holds them, never through an intermediate C++ string.
+//
+// Reading an argument never throws: a JavaScript throw would unwind past the C++ frames without
+// running their destructors, leaving a secret read before it unwiped. A binding reads all its
+// secret arguments before any work and returns on the first refusal, so every buffer already
+// filled is destroyed, and so zeroed, on the way out.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -65,8 +70,9 @@ inline std::vector<std::uint8_t> bytes_of(const val& array) {
 
 // A secret from JavaScript: a Uint8Array, or a string whose UTF-8 bytes are made in a
 // temporary array that is wiped once copied. The copy lands in a wiping buffer directly.
-SecretString secret_text_arg(const val& value);
-SecretBytes secret_bytes_arg(const val& value);
+// Anything else is refused with a message naming the argument (`name`, e.g. "the password").
+Result<SecretString> secret_text_arg(const val& value, std::string_view name);
+Result<SecretBytes> secret_bytes_arg(const val& value, std::string_view name);
 
 template <class T, class ToValue>
 val answer(const Result<T>& result, ToValue&& to_value) {

@@ -42,31 +42,38 @@ val secret_bytes(const Result<SecretBytes>& result) {
 
 // The full key record of a phrase or zprv, secrets included: onboarding's own import.
 val raw_wallet_from_key(const val& text) {
-  auto wallet = keys::Wallet::from_key(secret_text_arg(text).str());
+  const auto key = secret_text_arg(text, "the key text");
+  if (!key) return failure(key.message());
+  auto wallet = keys::Wallet::from_key(key->str());
   if (!wallet.ok()) return failure(wallet.message());
   return success(text_value(wallet->to_json().str()));
 }
 
 val raw_extended_key_info(const val& text) {
-  return answer(keys::extended_key_info(secret_text_arg(text).str()),
-                [](const keys::ExtendedKeyInfo& info) {
-                  val out = val::object();
-                  out.set("kind", info.kind);
-                  out.set("protocol_version", info.protocol_version);
-                  out.set("depth", info.depth);
-                  out.set("index", info.index);
-                  out.set("parent_fingerprint_hex", info.parent_fingerprint_hex);
-                  return out;
-                });
+  const auto key = secret_text_arg(text, "the extended key");
+  if (!key) return failure(key.message());
+  return answer(keys::extended_key_info(key->str()), [](const keys::ExtendedKeyInfo& info) {
+    val out = val::object();
+    out.set("kind", info.kind);
+    out.set("protocol_version", info.protocol_version);
+    out.set("depth", info.depth);
+    out.set("index", info.index);
+    out.set("parent_fingerprint_hex", info.parent_fingerprint_hex);
+    return out;
+  });
 }
 
 val raw_zprv_to_coil(const val& text) {
-  return secret_bytes(keys::zprv_to_coil(secret_text_arg(text).str()));
+  const auto zprv = secret_text_arg(text, "the zprv");
+  if (!zprv) return failure(zprv.message());
+  return secret_bytes(keys::zprv_to_coil(zprv->str()));
 }
 
 // The summary of a keys.export file (its recovery phrases included) as JSON text.
 val raw_parse_wallet_keyfile(const val& bytes) {
-  auto summary = keys::parse_wallet_keyfile(secret_bytes_arg(bytes).view());
+  const auto file = secret_bytes_arg(bytes, "the key file");
+  if (!file) return failure(file.message());
+  auto summary = keys::parse_wallet_keyfile(file->view());
   if (!summary.ok()) return failure(summary.message());
   return success(text_value(summary->to_json().str()));
 }
@@ -111,8 +118,11 @@ val raw_verify_hash(const std::string& key, const std::string& chal, const std::
 }
 
 val raw_shamir_split_coil(const val& coil, int k, int n, const val& random) {
-  return answer(keys::shamir::shamir_split_coil(secret_bytes_arg(coil).view(), k, n,
-                                                secret_bytes_arg(random).view()),
+  const auto coil_bytes = secret_bytes_arg(coil, "the coil");
+  if (!coil_bytes) return failure(coil_bytes.message());
+  const auto random_bytes = secret_bytes_arg(random, "the random bytes");
+  if (!random_bytes) return failure(random_bytes.message());
+  return answer(keys::shamir::shamir_split_coil(coil_bytes->view(), k, n, random_bytes->view()),
                 [](const std::vector<std::string>& shares) {
                   val out = val::array();
                   for (const auto& share : shares) out.call<void>("push", text_value(share));

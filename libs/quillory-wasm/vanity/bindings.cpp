@@ -66,10 +66,11 @@ val vanity_lanes_js() {
 
 val vanity_mnemonic_start_js(const val& entropy) {
   if (!session().masks) return failure(std::string(kInvalidState));
-  SecretBytes bytes = wasm::secret_bytes_arg(entropy);
-  if (bytes.size() != 32) return failure("Mnemonic search entropy must be 32 bytes.");
+  const auto bytes = wasm::secret_bytes_arg(entropy, "the entropy");
+  if (!bytes) return failure(bytes.message());
+  if (bytes->size() != 32) return failure("Mnemonic search entropy must be 32 bytes.");
   vanity::Entropy start{};
-  std::copy_n(bytes.data(), 32, start.begin());
+  std::copy_n(bytes->data(), 32, start.begin());
   session().search =
       std::make_unique<vanity::MnemonicSearch>(*session().masks, vanity::best_pbkdf2_kernel());
   session().search->start(start);

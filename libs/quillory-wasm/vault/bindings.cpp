@@ -42,17 +42,23 @@ val with_record(const std::string& record_json, Op&& op) {
   return answer(op(std::move(*record)));
 }
 
-val raw_build_vault(const val& password) { return answer(build_vault(secret_text_arg(password))); }
+val raw_build_vault(const val& password) {
+  const auto secret = secret_text_arg(password, "the password");
+  if (!secret) return failure(secret.message());
+  return answer(build_vault(*secret));
+}
 
 val raw_unlock_vault(const val& password, const std::string& record) {
-  const SecretString secret = secret_text_arg(password);
-  return with_record(record, [&](VaultExtern v) { return unlock_vault(secret, std::move(v)); });
+  const auto secret = secret_text_arg(password, "the password");
+  if (!secret) return failure(secret.message());
+  return with_record(record, [&](VaultExtern v) { return unlock_vault(*secret, std::move(v)); });
 }
 
 val raw_check_password(const val& password, const std::string& record, VaultKey key) {
-  const SecretString secret = secret_text_arg(password);
+  const auto secret = secret_text_arg(password, "the password");
+  if (!secret) return failure(secret.message());
   return with_record(record,
-                     [&](VaultExtern v) { return check_password(secret, std::move(v), key); });
+                     [&](VaultExtern v) { return check_password(*secret, std::move(v), key); });
 }
 
 val raw_lock_vault(const std::string& record, VaultKey key) {
@@ -76,9 +82,10 @@ val raw_export_wallet(const std::string& record, VaultKey key, const std::string
 
 val raw_import_wallet(const std::string& record, VaultKey key, const std::string& nickname,
                       const val& key_text) {
-  const SecretString secret = secret_text_arg(key_text);
+  const auto secret = secret_text_arg(key_text, "the key text");
+  if (!secret) return failure(secret.message());
   return with_record(
-      record, [&](VaultExtern v) { return import_wallet(std::move(v), key, nickname, secret); });
+      record, [&](VaultExtern v) { return import_wallet(std::move(v), key, nickname, *secret); });
 }
 
 val raw_rename_wallet(const std::string& record, VaultKey key, const std::string& from,
@@ -107,7 +114,9 @@ val raw_sign_keyproof_v1(const std::string& record, VaultKey key, const std::str
 }
 
 val raw_seal_secret(VaultKey key, const std::string& context, const val& value) {
-  auto envelope = seal_secret(key, context, secret_text_arg(value));
+  const auto secret = secret_text_arg(value, "the value to seal");
+  if (!secret) return failure(secret.message());
+  auto envelope = seal_secret(key, context, *secret);
   return envelope ? success(val(*envelope)) : failure(envelope.message());
 }
 
@@ -132,7 +141,9 @@ val raw_generate_key() {
 
 // The address a key text (phrase or zprv) would have.
 val raw_validate_wallet_key(const val& key_text) {
-  auto address = keys::validate_wallet_key(secret_text_arg(key_text).str());
+  const auto secret = secret_text_arg(key_text, "the key text");
+  if (!secret) return failure(secret.message());
+  auto address = keys::validate_wallet_key(secret->str());
   return address ? success(val(*address)) : failure(address.message());
 }
 

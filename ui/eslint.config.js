@@ -7,7 +7,7 @@ import { layersPlugin } from "./eslint.layers.js";
 export default tseslint.config(
   { ignores: ["dist/**", "node_modules/**", "src/chain/generated/**"] },
   {
-    files: ["src/**/*.ts", "vite.config.ts"],
+    files: ["src/**/*.ts", "vite.config.ts", "vite.gpu-check.config.ts"],
     ignores: ["**/*.svelte/**"],
     languageOptions: {
       parser: tseslint.parser,

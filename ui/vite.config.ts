@@ -2,6 +2,7 @@ import { defineConfig } from "vitest/config";
 import { svelte } from "@sveltejs/vite-plugin-svelte";
 import { existsSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
+import { copyVanityGpuAssets } from "./src/vanity/gpu/bundle-assets";
 import { copyShippedWasm } from "./src/wasm/bundle-files";
 
 const wasmDist = resolve(__dirname, "../build/wasm-dist");
@@ -39,7 +40,12 @@ function copyWasmModules() {
   return {
     name: "quillory-copy-wasm",
     writeBundle(options: { dir?: string }) {
-      copyShippedWasm(wasmDist, resolve(options.dir ?? "dist", "assets/wasm"));
+      const dir = options.dir ?? "dist";
+      copyShippedWasm(wasmDist, resolve(dir, "assets/wasm"));
+      copyVanityGpuAssets(
+        resolve(wasmDist, "vanity-gpu"),
+        resolve(dir, "assets/vanity"),
+      );
     },
   };
 }

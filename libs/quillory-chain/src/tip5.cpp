@@ -123,6 +123,10 @@ bool digest_less(const Digest& a, const Digest& b) {
   return false;
 }
 
+std::span<const uint64_t, 112> tip5_round_constants() { return kRoundConstants; }
+std::span<const uint64_t, 16> tip5_mds_column() { return kMdsColumn; }
+std::span<const uint8_t, 256> tip5_lookup_table() { return kLookup; }
+
 void tip5_permute(Tip5State& state) {
   Tip5State t;
   for (int round = 0; round < kRounds; ++round) {

@@ -20,13 +20,6 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// entropy += 1; false when it wrapped past 2^256 - 1.
-bool increment(Entropy& entropy) {
-  for (std::size_t i = entropy.size(); i-- > 0;)
-    if (++entropy[i] != 0) return true;
-  return false;
-}
-
 // The address of a seed: master key, public key, address text. Empty when the key is refused.
 std::string address_of_seed(std::span<const std::uint8_t> seed) {
   std::array<std::uint8_t, 32> private_key{};
@@ -40,6 +33,12 @@ std::string address_of_seed(std::span<const std::uint8_t> seed) {
 }
 
 }  // namespace
+
+bool increment_entropy(Entropy& entropy) {
+  for (std::size_t i = entropy.size(); i-- > 0;)
+    if (++entropy[i] != 0) return true;
+  return false;
+}
 
 std::string reference_candidate_address(const Entropy& entropy) {
   auto mnemonic = keys::mnemonic_from_entropy(entropy);
@@ -81,7 +80,7 @@ BatchResult MnemonicSearch::batch(std::size_t limit) {
     }
     entropies.push_back(next_);
     phrases.push_back(std::move(*phrase));
-    exhausted_ = !increment(next_);
+    exhausted_ = !increment_entropy(next_);
   }
   for (const auto& phrase : phrases) passwords.push_back(bytes_of(phrase.sentence.str()));
   std::vector<keys::Sha512Digest> seeds(passwords.size());

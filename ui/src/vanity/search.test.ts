@@ -3,6 +3,7 @@
 import { randomFillSync } from "node:crypto";
 import { describe, expect, test } from "vitest";
 import type { FromWorker, StartMessage } from "./protocol";
+import { DEVICE_MESSAGES, requestGpuDevice } from "./gpu/device";
 import { MESSAGES, runSearch, type SearchEnvironment } from "./search";
 import { loadNodeCore, loadNodeVanity } from "./testing/node-module";
 
@@ -31,7 +32,11 @@ async function run(options: StartMessage, stopAfter = Infinity) {
     },
     now: () => performance.now(),
     random: (bytes) => randomFillSync(bytes),
-    hasWebGpu: false,
+    // Node has no WebGPU: the real device set-up refuses, as a web view without it does.
+    openGpu: () =>
+      requestGpuDevice().then(() => {
+        throw new Error("Node unexpectedly exposes WebGPU");
+      }),
   };
   await runSearch(options, env);
   return events;
@@ -70,7 +75,7 @@ describe("the search worker's body", () => {
       expect(events[1]).toEqual({
         type: "backend",
         adapter: "CPU · WASM",
-        reason: MESSAGES.noWebGpu,
+        reason: DEVICE_MESSAGES.noWebGpu,
       });
     },
   );

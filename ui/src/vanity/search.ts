@@ -2,7 +2,11 @@
 // runs under test against the real module: validate, compile the prefix, choose the backend,
 // then test candidates batch by batch until a verified match, the attempt limit or "stop".
 import type { VanityModule } from "../wasm/vanity";
+import { WebGpuUnavailableError } from "./gpu/device";
+import { runGpuSearch, type MnemonicGpu } from "./gpu/mnemonicSearch";
+import { mnemonicSelfTest } from "./gpu/selfTest";
 import { CPU_ADAPTER, type FromWorker, type StartMessage } from "./protocol";
+import { SearchFailure, check } from "./searchFailure";
 
 export const MESSAGES = {
   backend: "Choose Automatic or CPU for the backend.",
@@ -10,11 +14,9 @@ export const MESSAGES = {
   steps: "Steps must be between 1 and 16.",
   maxAttempts: "Attempt limit must be a nonnegative safe integer.",
   exhausted: "Mnemonic entropy range exhausted. Start a fresh search.",
-  noWebGpu: "This browser does not expose WebGPU.",
-  // The GPU pipelines are not part of this build: a GPU is never used, and the reason says so.
-  gpuNotBuilt:
-    "The GPU search is not available in this build. Using CPU / WASM.",
   cpuChosen: "CPU selected",
+  gpuSelfTest:
+    "Comparing the GPU mnemonic derivation with the CPU implementation…",
   keyModeUnsupported: "Only the mnemonic key kind is available in this build.",
 } as const;
 
@@ -26,16 +28,8 @@ export interface SearchEnvironment {
   yieldToEvents: () => Promise<void>;
   now: () => number;
   random: (bytes: Uint8Array) => void;
-  hasWebGpu: boolean;
-}
-
-class SearchFailure extends Error {}
-
-function check<T>(
-  result: { ok: true; value: T } | { ok: false; error: string },
-): T {
-  if (!result.ok) throw new SearchFailure(result.error);
-  return result.value;
+  /** Sets up the GPU phrase pipeline; WebGpuUnavailableError sends the search to the CPU. */
+  openGpu: () => Promise<MnemonicGpu>;
 }
 
 function validate(options: StartMessage): void {
@@ -52,9 +46,40 @@ function validate(options: StartMessage): void {
     throw new SearchFailure(MESSAGES.keyModeUnsupported);
 }
 
-function cpuReason(options: StartMessage, env: SearchEnvironment): string {
-  if (options.backend === "cpu") return MESSAGES.cpuChosen;
-  return env.hasWebGpu ? MESSAGES.gpuNotBuilt : MESSAGES.noWebGpu;
+// A GPU failure other than WebGPU's absence ends the search with its own message.
+function gpuFailure(error: unknown): SearchFailure {
+  if (error instanceof SearchFailure) return error;
+  return new SearchFailure(
+    error instanceof Error && error.message
+      ? error.message
+      : "GPU mnemonic derivation failed.",
+  );
+}
+
+/** The checked GPU pipeline, or null and the reason the CPU is used instead. */
+async function chooseGpu(
+  options: StartMessage,
+  env: SearchEnvironment,
+): Promise<{ gpu: MnemonicGpu | null; reason: string }> {
+  if (options.backend === "cpu")
+    return { gpu: null, reason: MESSAGES.cpuChosen };
+  env.post({ type: "status", message: "Preparing GPU mnemonic derivation…" });
+  let gpu: MnemonicGpu;
+  try {
+    gpu = await env.openGpu();
+  } catch (error) {
+    if (error instanceof WebGpuUnavailableError)
+      return { gpu: null, reason: error.message };
+    throw gpuFailure(error);
+  }
+  try {
+    env.post({ type: "status", message: MESSAGES.gpuSelfTest });
+    await mnemonicSelfTest(gpu, env.module);
+  } catch (error) {
+    gpu.destroy();
+    throw gpuFailure(error);
+  }
+  return { gpu, reason: "" };
 }
 
 function startAtRandomEntropy(env: SearchEnvironment): void {
@@ -121,12 +146,18 @@ export async function runSearch(
   try {
     validate(options);
     check(env.module.vanity_set_prefix(options.prefix, options.insensitive));
-    if (options.backend === "auto")
-      env.post({
-        type: "status",
-        message: "Preparing GPU mnemonic derivation…",
-      });
-    const reason = cpuReason(options, env);
+    const { gpu, reason } = await chooseGpu(options, env);
+    if (gpu) {
+      try {
+        await runGpuSearch(options, env, gpu).catch((error: unknown) => {
+          throw gpuFailure(error);
+        });
+      } finally {
+        gpu.destroy();
+      }
+      return;
+    }
+    check(env.module.vanity_set_prefix(options.prefix, options.insensitive));
     startAtRandomEntropy(env);
     env.post({ type: "backend", adapter: CPU_ADAPTER, reason });
     await searchLoop(options, env);

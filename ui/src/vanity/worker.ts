@@ -1,6 +1,9 @@
 // The custom-address search worker: one search at a time, "stop" honoured between batches.
 import { loadWasmModule } from "../wasm/loader";
 import type { VanityModule } from "../wasm/vanity";
+import { requestGpuDevice } from "./gpu/device";
+import { MnemonicGpuSearch } from "./gpu/mnemonicPipeline";
+import { bundledAssets } from "./gpu/shaders";
 import type { FromWorker, ToWorker } from "./protocol";
 import { runSearch } from "./search";
 
@@ -8,6 +11,16 @@ const scope = self as unknown as {
   postMessage(message: FromWorker, transfer?: Transferable[]): void;
   onmessage: ((event: MessageEvent<ToWorker>) => void) | null;
 };
+
+async function openMnemonicGpu(): Promise<MnemonicGpuSearch> {
+  const device = await requestGpuDevice();
+  try {
+    return await MnemonicGpuSearch.create(device, bundledAssets());
+  } catch (error) {
+    device.destroy();
+    throw error;
+  }
+}
 
 let active = false;
 let stopRequested = false;
@@ -35,7 +48,7 @@ async function start(
       yieldToEvents: () => new Promise((resolve) => setTimeout(resolve, 0)),
       now: () => performance.now(),
       random: (bytes) => crypto.getRandomValues(bytes),
-      hasWebGpu: "gpu" in navigator,
+      openGpu: openMnemonicGpu,
     });
   } finally {
     active = false;

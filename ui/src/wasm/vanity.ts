@@ -22,5 +22,27 @@ export interface VanityModule {
   vanity_mnemonic_batch(limit: number): Result<VanityBatch>;
   /** The last match re-derived by the wallet's own import: its address and key document. */
   vanity_mnemonic_verify(): Result<{ pkh: string; keyDocument: Uint8Array }>;
+  /** Starts the GPU phrase search at 32 bytes of entropy (copied; the caller wipes its own). */
+  vanity_mnemonic_gpu_start(entropy: Uint8Array): Result<boolean>;
+  /**
+   * The next `count` candidates' 128-byte HMAC key blocks (secret: the caller wipes them).
+   * prepared is 0 once the entropy range is exhausted.
+   */
+  vanity_mnemonic_gpu_prepare(
+    count: number,
+  ): Result<{ prepared: number; blocks: Uint8Array }>;
+  /** The CPU's address and digest words of a lane's candidate from the last prepare. */
+  vanity_mnemonic_gpu_reference(
+    lane: number,
+  ): Result<{ pkh: string; digest: number[] }>;
+  /** A lane's match recomputed by the wallet's own import, with the CPU's digest words. */
+  vanity_mnemonic_gpu_verify(
+    lane: number,
+  ): Result<{ pkh: string; keyDocument: Uint8Array; digest: number[] }>;
+  /** The point walk's candidate (seed + offset)·G: 24 point words and 10 digest words. */
+  vanity_point_candidate(
+    seed: Uint8Array,
+    offset: number,
+  ): Result<{ point: number[]; digest: number[] }>;
   vanity_clear(): Result<boolean>;
 }

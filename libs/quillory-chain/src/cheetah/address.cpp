@@ -10,11 +10,6 @@ namespace quillory::chain::cheetah {
 
 namespace {
 
-// The Dyck word of the tree [[x0 .. x5] [[y0 .. y5] 1]]: 0 on entering a cell, 1 between its
-// head and tail.
-constexpr std::array<uint64_t, 24> kPointDyck = {0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1,
-                                                 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1};
-
 Result<uint64_t> parse_limb(const std::string& text, const char* which) {
   uint64_t value = 0;
   const char* end = text.data() + text.size();
@@ -35,7 +30,7 @@ Digest public_key_hash(const Point& p) {
     transcript[7 + i] = p.y.c[i];
   }
   transcript[13] = p.inf ? 0 : 1;
-  for (int i = 0; i < 24; ++i) transcript[14 + i] = kPointDyck[i];
+  for (int i = 0; i < 24; ++i) transcript[14 + i] = kPublicKeyDyck[i];
   return hash_varlen(transcript);
 }
 

@@ -20,6 +20,13 @@ bool digest_less(const Digest& a, const Digest& b);
 using Tip5State = std::array<uint64_t, 16>;
 void tip5_permute(Tip5State& state);
 
+// The permutation's tables, for code that has to reproduce it elsewhere (the GPU search): the
+// round constants in Montgomery form (7 rounds x 16), the first column C of the circulant MDS
+// matrix (M[i][j] = C[(i - j) mod 16]) and the byte substitution table.
+std::span<const uint64_t, 112> tip5_round_constants();
+std::span<const uint64_t, 16> tip5_mds_column();
+std::span<const uint8_t, 256> tip5_lookup_table();
+
 // Every input element must be below p; callers that take outside data check this first.
 
 // Variable-length sponge: pads with 1 then zeros, absorbs by overwriting the rate.

@@ -27,6 +27,9 @@ struct BatchResult {
   std::size_t tested = 0;
 };
 
+// entropy += 1; false when it wrapped past 2^256 - 1.
+bool increment_entropy(Entropy& entropy);
+
 // The address of one candidate, derived the straightforward way (libsodium's PBKDF2, one
 // candidate at a time): the reference the lane search is measured and tested against.
 std::string reference_candidate_address(const Entropy& entropy);

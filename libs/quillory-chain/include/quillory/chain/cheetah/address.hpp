@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,11 @@
 
 // Addresses: the public-key hash (PKH) of a Cheetah point and its base58 text.
 namespace quillory::chain::cheetah {
+
+// The Dyck word of the public-key tree [[x0 .. x5] [[y0 .. y5] 1]]: 0 on entering a cell, 1
+// between its head and tail. It follows the coordinates in the address transcript.
+inline constexpr std::array<uint64_t, 24> kPublicKeyDyck = {0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1,
+                                                            0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1};
 
 // The noun hash of [x y 1], computed straight from its fixed 38-element transcript.
 Digest public_key_hash(const Point& p);

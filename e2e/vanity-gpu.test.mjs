@@ -116,6 +116,7 @@ describe("GPU pipelines on SwiftShader", () => {
         reject(new Error(`Chromium exited (${code}) before reporting`)),
       ),
     );
+    exited.catch(() => {}); // Chromium is killed once the report is in
     report = await withTimeout(
       Promise.race([served.report, exited]),
       REPORT_TIMEOUT_MS,
@@ -123,10 +124,14 @@ describe("GPU pipelines on SwiftShader", () => {
     );
   });
 
-  after(() => {
-    if (browser && browser.exitCode === null) browser.kill();
+  after(async () => {
+    if (browser && browser.exitCode === null) {
+      const gone = new Promise((resolve) => browser.once("exit", resolve));
+      browser.kill();
+      await gone;
+    }
     server?.close();
-    rmSync(profile, { recursive: true, force: true });
+    rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
   });
 
   test("the adapter is SwiftShader", () => {
@@ -137,6 +142,7 @@ describe("GPU pipelines on SwiftShader", () => {
     "phrase pipeline compiles",
     "phrase self-test",
     "phrase digest parity",
+    "CPU module reference rate",
     "phrase search finds a verified match",
     "altered phrase digest is refused",
     "point pipeline compiles",
@@ -158,7 +164,9 @@ describe("GPU pipelines on SwiftShader", () => {
     assert.ok(report.phraseCandidates >= 256);
     console.log(
       `SwiftShader phrase pipeline: ${report.phraseRate.toFixed(1)} candidates/s ` +
-        `(${report.phraseCandidates} candidates in ${report.phraseSeconds.toFixed(1)} s)`,
+        `(${report.phraseCandidates} candidates in ${report.phraseSeconds.toFixed(1)} s); ` +
+        `CPU module in the same page: ${report.cpuRate.toFixed(1)} candidates/s ` +
+        `(GPU / CPU = ${(report.phraseRate / report.cpuRate).toFixed(2)})`,
     );
   });
 });

@@ -6,11 +6,11 @@ import { resolve } from "node:path";
 import { copyVanityGpuAssets } from "./src/vanity/gpu/bundle-assets";
 import { copyFileSync, mkdirSync } from "node:fs";
 
-const wasmDist = resolve(__dirname, "../build/wasm-dist");
-const outDir = resolve(__dirname, "../build/gpu-check");
+const wasmDist = resolve(import.meta.dirname, "../build/wasm-dist");
+const outDir = resolve(import.meta.dirname, "../build/gpu-check");
 
 export default defineConfig({
-  root: resolve(__dirname, "src/vanity/testing/gpu-check"),
+  root: resolve(import.meta.dirname, "src/vanity/testing/gpu-check"),
   publicDir: false,
   logLevel: "warn",
   plugins: [

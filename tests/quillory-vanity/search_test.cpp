@@ -5,8 +5,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "quillory/chain/cheetah/address.hpp"
 #include "quillory/keys/bip39.hpp"
+#include "quillory/keys/sha2.hpp"
 #include "quillory/keys/wallet.hpp"
+#include "quillory/vanity/gpu_feed.hpp"
 #include "quillory/vanity/key_document.hpp"
 #include "quillory/vanity/mnemonic_search.hpp"
 #include "quillory/vanity/parallel_search.hpp"
@@ -173,6 +176,84 @@ TEST(ParallelSearch, StopEndsTheSearchWithoutAMatch) {
   EXPECT_EQ(outcome->kind, SearchOutcome::Kind::stopped);
   EXPECT_FALSE(outcome->match.has_value());
   EXPECT_EQ(reports, 3);
+}
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(MnemonicGpuFeed, HandsOutKeyBlocksInCounterOrderAndVerifiesTheirLanes) {
+  auto masks = compile_prefix(kAddress, false);
+  ASSERT_TRUE(masks.ok());
+  MnemonicGpuFeed feed(*masks);
+  feed.start(minus(entropy_of(kPhrase), 1));
+  std::vector<std::uint8_t> blocks(3 * kGpuKeyBlockBytes);
+  auto prepared = feed.prepare(3, blocks);
+  ASSERT_TRUE(prepared.ok()) << prepared.message();
+  EXPECT_EQ(*prepared, 3u);
+  // The phrase is longer than an HMAC block, so the GPU gets its SHA-512, zero-padded.
+  ASSERT_GT(kPhrase.size(), kGpuKeyBlockBytes);
+  auto hashed = keys::sha512(bytes_of(kPhrase));
+  std::vector<std::uint8_t> expected(hashed.begin(), hashed.end());
+  expected.resize(kGpuKeyBlockBytes, 0);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), blocks.begin() + kGpuKeyBlockBytes));
+  auto reference = feed.reference(1);
+  ASSERT_TRUE(reference.ok());
+  EXPECT_EQ(reference->address, kAddress);
+  auto verified = feed.verify(1);
+  ASSERT_TRUE(verified.ok()) << verified.message();
+  EXPECT_EQ(verified->match.pkh, kAddress);
+  EXPECT_EQ(verified->digest, reference->digest);
+  EXPECT_FALSE(feed.verify(0).ok());  // its address does not match the prefix
+  EXPECT_FALSE(feed.reference(3).ok());
+}
+
+TEST(MnemonicGpuFeed, ShortPhrasesAreTheKeyBlockItself) {
+  std::array<std::uint8_t, kGpuKeyBlockBytes> block{};
+  block.fill(0xAA);
+  const std::string phrase = "zoo zoo zoo";
+  hmac_key_block(phrase, block);
+  EXPECT_TRUE(std::equal(phrase.begin(), phrase.end(), block.begin()));
+  EXPECT_TRUE(std::all_of(block.begin() + static_cast<std::ptrdiff_t>(phrase.size()), block.end(),
+                          [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST(MnemonicGpuFeed, StopsAtTheEndOfTheRangeAndRefusesBadCounts) {
+  auto masks = compile_prefix("2", false);
+  ASSERT_TRUE(masks.ok());
+  MnemonicGpuFeed feed(*masks);
+  Entropy last{};
+  last.fill(0xFF);
+  feed.start(minus(last, 2));
+  std::vector<std::uint8_t> blocks(4 * kGpuKeyBlockBytes);
+  auto first = feed.prepare(4, blocks);
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(*first, 3u);
+  auto after = feed.prepare(4, blocks);
+  ASSERT_TRUE(after.ok());
+  EXPECT_EQ(*after, 0u);
+  std::vector<std::uint8_t> none;
+  EXPECT_FALSE(feed.prepare(0, none).ok());
+  std::vector<std::uint8_t> too_many((kGpuMaxLanes + 1) * kGpuKeyBlockBytes);
+  EXPECT_FALSE(feed.prepare(kGpuMaxLanes + 1, too_many).ok());
+}
+
+TEST(PointCandidate, WalksFromTheSeedAndRefusesKeysThatWouldLeaveTheGroup) {
+  std::array<std::uint8_t, 32> one{};
+  one[31] = 1;
+  auto g = point_candidate(one, 0);
+  ASSERT_TRUE(g.ok()) << g.message();
+  const auto generator_digest = chain::cheetah::public_key_hash(chain::cheetah::generator());
+  EXPECT_EQ(g->digest[0], static_cast<std::uint32_t>(generator_digest.limbs[0]));
+  EXPECT_EQ(g->digest[9], static_cast<std::uint32_t>(generator_digest.limbs[4] >> 32));
+  std::array<std::uint8_t, 32> two{};
+  two[31] = 2;
+  EXPECT_EQ(point_candidate(one, 1)->digest, point_candidate(two, 0)->digest);
+  std::array<std::uint8_t, 32> zero{};
+  EXPECT_FALSE(point_candidate(zero, 0).ok());
+  std::array<std::uint8_t, 32> high{};
+  high.fill(0xFF);
+  EXPECT_FALSE(point_candidate(high, 0).ok());
 }
 
 }  // namespace

@@ -110,6 +110,25 @@ async function phraseParity(
   return `${checked} candidates, ${(checked / seconds).toFixed(1)} candidates/s`;
 }
 
+// The CPU module's phrase rate in the same page, the reference the GPU's rate is read against.
+async function cpuRate(module: VanityModule): Promise<string> {
+  need(module.vanity_set_prefix(PHRASE_PREFIX, false));
+  const entropy = randomEntropy();
+  need(module.vanity_mnemonic_start(entropy));
+  entropy.fill(0);
+  const lanes = need(module.vanity_lanes()).lanes;
+  const started = performance.now();
+  let tested = 0;
+  while (performance.now() - started < 5000) {
+    tested += need(module.vanity_mnemonic_batch(lanes)).tested;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+  const rate = tested / ((performance.now() - started) / 1000);
+  module.vanity_clear();
+  report.cpuRate = rate;
+  return `${tested} candidates, ${rate.toFixed(1)} candidates/s on one thread`;
+}
+
 const POINT_LANES = 64;
 const POINT_DISPATCHES = 4;
 
@@ -291,6 +310,7 @@ async function main(): Promise<void> {
       return "passed";
     });
     await step("phrase digest parity", () => phraseParity(search, module));
+    await step("CPU module reference rate", () => cpuRate(module));
     await step("phrase search finds a verified match", () =>
       honestSearch(search, module),
     );

@@ -8,7 +8,6 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { existsSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { repoRoot } from "./lib/webdriver.mjs";
@@ -93,13 +92,16 @@ describe("GPU pipelines on SwiftShader", () => {
   let server;
   let browser;
   let report;
-  const profile = join(tmpdir(), `quillory-gpu-check-${process.pid}`);
+  // Kept under build/ and cleared before each run: Chromium's helper processes may still be
+  // writing to it for a moment after the browser has gone.
+  const profile = join(repoRoot, "build/gpu-check-profile");
 
   before(async () => {
     assert.ok(
       existsSync(CHROMIUM),
       `${CHROMIUM} is missing: run scripts/setup.sh`,
     );
+    rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
     buildPage();
     const served = await servePage();
     server = served.server;
@@ -125,13 +127,16 @@ describe("GPU pipelines on SwiftShader", () => {
   });
 
   after(async () => {
-    if (browser && browser.exitCode === null) {
+    if (browser && browser.exitCode === null && browser.signalCode === null) {
       const gone = new Promise((resolve) => browser.once("exit", resolve));
-      browser.kill();
+      try {
+        process.kill(-browser.pid, "SIGTERM");
+      } catch {
+        browser.kill();
+      }
       await gone;
     }
     server?.close();
-    rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
   });
 
   test("the adapter is SwiftShader", () => {

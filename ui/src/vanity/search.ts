@@ -6,7 +6,7 @@ import { WebGpuUnavailableError } from "./gpu/device";
 import { runGpuSearch, type MnemonicGpu } from "./gpu/mnemonicSearch";
 import { mnemonicSelfTest } from "./gpu/selfTest";
 import { CPU_ADAPTER, type FromWorker, type StartMessage } from "./protocol";
-import { SearchFailure, check } from "./searchFailure";
+import { SearchFailure, check, startAtRandomEntropy } from "./searchFailure";
 
 export const MESSAGES = {
   backend: "Choose Automatic or CPU for the backend.",
@@ -82,16 +82,6 @@ async function chooseGpu(
   return { gpu, reason: "" };
 }
 
-function startAtRandomEntropy(env: SearchEnvironment): void {
-  const entropy = new Uint8Array(32);
-  try {
-    env.random(entropy);
-    check(env.module.vanity_mnemonic_start(entropy));
-  } finally {
-    entropy.fill(0);
-  }
-}
-
 async function searchLoop(
   options: StartMessage,
   env: SearchEnvironment,
@@ -158,7 +148,9 @@ export async function runSearch(
       return;
     }
     check(env.module.vanity_set_prefix(options.prefix, options.insensitive));
-    startAtRandomEntropy(env);
+    startAtRandomEntropy(env.random, (e) =>
+      env.module.vanity_mnemonic_start(e),
+    );
     env.post({ type: "backend", adapter: CPU_ADAPTER, reason });
     await searchLoop(options, env);
   } catch (error) {

@@ -1,4 +1,5 @@
-// A search failure carries the message the user sees; `check` turns a failed Result into one.
+// What the search bodies share: the failure that carries the message the user sees, `check`
+// (a failed Result becomes one) and the starting entropy, wiped on every path.
 export class SearchFailure extends Error {}
 
 export function check<T>(
@@ -6,4 +7,20 @@ export function check<T>(
 ): T {
   if (!result.ok) throw new SearchFailure(result.error);
   return result.value;
+}
+
+/** Draws 32 bytes of starting entropy, hands them to `start` and wipes them on every path. */
+export function startAtRandomEntropy(
+  random: (bytes: Uint8Array) => void,
+  start: (
+    entropy: Uint8Array,
+  ) => { ok: true; value: unknown } | { ok: false; error: string },
+): void {
+  const entropy = new Uint8Array(32);
+  try {
+    random(entropy);
+    check(start(entropy));
+  } finally {
+    entropy.fill(0);
+  }
 }

@@ -3,7 +3,7 @@
 // must equal the GPU's word for word before the match is reported.
 import type { VanityModule } from "../../wasm/vanity";
 import type { FromWorker, StartMessage } from "../protocol";
-import { SearchFailure, check } from "../searchFailure";
+import { SearchFailure, check, startAtRandomEntropy } from "../searchFailure";
 import { digestText, sameDigest, type GpuRecord } from "./layout";
 import type { MnemonicGpuSearch } from "./mnemonicPipeline";
 import { prefixLengthOf, prepareKeyBlocks } from "./selfTest";
@@ -32,16 +32,6 @@ interface GpuSearchEnvironment {
   random: (bytes: Uint8Array) => void;
 }
 
-function startAtRandomEntropy(env: GpuSearchEnvironment): void {
-  const entropy = new Uint8Array(32);
-  try {
-    env.random(entropy);
-    check(env.module.vanity_mnemonic_gpu_start(entropy));
-  } finally {
-    entropy.fill(0);
-  }
-}
-
 /** The verified match of a GPU record, or a failure; the key document is wiped on refusal. */
 function verifyMatch(
   module: VanityModule,
@@ -68,7 +58,7 @@ export async function runGpuSearch(
     module.vanity_set_prefix(options.prefix, options.insensitive),
   );
   gpu.initialize(lanes, masks, prefixLengthOf(masks));
-  startAtRandomEntropy(env);
+  startAtRandomEntropy(env.random, (e) => module.vanity_mnemonic_gpu_start(e));
   const adapter = "WebGPU · " + gpu.adapterName;
   post({ type: "backend", adapter, reason: GPU_MESSAGES.reason });
   const started = env.now();

@@ -8,7 +8,7 @@ import { requestGpuDevice } from "../../gpu/device";
 import { sameDigest, type GpuRecord } from "../../gpu/layout";
 import { GPU_MESSAGES, type MnemonicGpu } from "../../gpu/mnemonicSearch";
 import { MnemonicGpuSearch } from "../../gpu/mnemonicPipeline";
-import { GpuSearch, POINT_WORDS } from "../../gpu/pointPipeline";
+import { GpuSearch } from "../../gpu/pointPipeline";
 import {
   mnemonicSelfTest,
   pointSelfTest,
@@ -178,9 +178,22 @@ async function pointParity(
     !sameDigest(last.digest, reference.digest)
   )
     throw new Error("multi-step dispatch differs from the CPU");
+  // A lane one step before the end of its offset range tests that step, then reports the
+  // range exhausted (found 2) without testing further.
+  const ending = need(startingPoints(module, [seeds[0]!]));
+  ending[24] = 0xfffffffe;
+  search.initialize(ending, masks, prefixLengthOf(masks));
+  const [edge] = await search.dispatch(3);
+  const [after] = await search.dispatch(1);
+  if (
+    edge?.status !== 2 ||
+    edge.tested !== 1 ||
+    after?.status !== 2 ||
+    after.tested !== 0
+  )
+    throw new Error("the end of the offset range is not reported");
   module.vanity_clear();
-  void POINT_WORDS;
-  return `${checked + 3 * POINT_LANES} candidates`;
+  return `${checked + 3 * POINT_LANES} candidates; offset range end reported`;
 }
 
 /** The phrase pipeline with the digest of every matching record altered. */

@@ -144,7 +144,7 @@ describe("the GPU phrase search", () => {
       Promise.resolve(
         standIn(m, (record, call) => {
           if (call > SELF_TEST_DISPATCHES && record.status === 1)
-            record.digest[3] ^= 0x10;
+            record.digest.set([(record.digest[3] ?? 0) ^ 0x10], 3);
         }),
       ),
     );
@@ -159,7 +159,11 @@ describe("the GPU phrase search", () => {
 
   test("a failed self-test ends the search without falling back to the CPU", async () => {
     const { events } = await run((m) =>
-      Promise.resolve(standIn(m, (record) => void (record.digest[0] ^= 1))),
+      Promise.resolve(
+        standIn(m, (record) =>
+          record.digest.set([(record.digest[0] ?? 0) ^ 1], 0),
+        ),
+      ),
     );
     expect(events.map((e) => e.type)).toEqual(["status", "status", "error"]);
     expect(events[2]).toEqual({

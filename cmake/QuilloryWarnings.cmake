@@ -26,6 +26,7 @@ function(quillory_test name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     QUILLORY_FIXTURES_DIR="${QUILLORY_FIXTURES_DIR}"
     QUILLORY_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")

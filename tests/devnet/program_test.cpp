@@ -1,9 +1,7 @@
 // The quillory-devnet program: it prints its URL, serves HTTP on loopback and stops cleanly on
 // SIGTERM with its ledger intact.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,25 +9,11 @@
 #include <filesystem>
 #include <string>
 
+#include "loopback_http.hpp"
+
 namespace {
 
-// One HTTP/1.0 exchange on 127.0.0.1; the whole answer, headers included.
-std::string http(unsigned port, const std::string& request) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string answer;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
-  return answer;
-}
+using quillory::test::loopback_http;
 
 TEST(DevnetProgram, PrintsItsUrlServesAndStopsOnSigterm) {
   std::string dir = (std::filesystem::temp_directory_path() / "devnet-program-XXXXXX").string();
@@ -53,15 +37,15 @@ TEST(DevnetProgram, PrintsItsUrlServesAndStopsOnSigterm) {
   ASSERT_EQ(std::sscanf(line, "quillory-devnet listening on http://127.0.0.1:%u", &port), 1)
       << line;
 
-  const auto status = http(port, "GET /devnet/status HTTP/1.0\r\n\r\n");
+  const auto status = loopback_http(port, "GET /devnet/status HTTP/1.0\r\n\r\n");
   EXPECT_NE(status.find("200 OK"), std::string::npos) << status;
   EXPECT_NE(status.find("\"height\":0"), std::string::npos) << status;
-  const auto mined = http(port, "POST /devnet/mine HTTP/1.0\r\nContent-Length: 0\r\n\r\n");
+  const auto mined = loopback_http(port, "POST /devnet/mine HTTP/1.0\r\nContent-Length: 0\r\n\r\n");
   EXPECT_NE(mined.find("\"height\":1"), std::string::npos) << mined;
   const auto price =
-      http(port,
-           "POST /rpc HTTP/1.0\r\nContent-Length: 60\r\n\r\n"
-           "{\"jsonrpc\":\"2.0\",\"id\":\"price\",\"method\":\"getTip\",\"params\":[]}");
+      loopback_http(port,
+                    "POST /rpc HTTP/1.0\r\nContent-Length: 60\r\n\r\n"
+                    "{\"jsonrpc\":\"2.0\",\"id\":\"price\",\"method\":\"getTip\",\"params\":[]}");
   EXPECT_NE(price.find("\"result\":{\"height\":1"), std::string::npos) << price;
   EXPECT_EQ(price.find("\"price\":"), std::string::npos) << price;
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <arpa/inet.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "loopback_http.hpp"
 
 // The real quillory-devnet program on a free loopback port, over a fresh ledger in a temporary
 // folder, stopped with SIGTERM when the object goes.
@@ -66,7 +66,7 @@ class DevnetProcess {
     const std::string head = method + " " + path +
                              " HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) +
                              "\r\n\r\n";
-    const std::string answer = exchange(head + body);
+    const std::string answer = quillory::test::loopback_http(port_, head + body);
     const auto split = answer.find("\r\n\r\n");
     if (split == std::string::npos) return nlohmann::json::value_t::discarded;
     return nlohmann::json::parse(answer.substr(split + 4), nullptr, false);
@@ -82,24 +82,6 @@ class DevnetProcess {
   }
 
  private:
-  std::string exchange(const std::string& request) const {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port_));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string answer;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
-      char buffer[4096];
-      ssize_t n;
-      while ((n = read(fd, buffer, sizeof buffer)) > 0)
-        answer.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return answer;
-  }
-
   std::string dir_;
   pid_t child_ = -1;
   FILE* lines_ = nullptr;

@@ -10,10 +10,6 @@
 namespace quillory::chain {
 namespace {
 
-struct DigestLess {
-  bool operator()(const Digest& a, const Digest& b) const { return a.limbs < b.limbs; }
-};
-
 // The seeds of one output, stripped of their output sources, with their id-form digests (the
 // output source is no part of that form).
 struct SeedGroup {

@@ -147,7 +147,8 @@ Result<SearchOutcome> run_mnemonic_search(
   auto next_report = start + std::chrono::duration_cast<Clock::duration>(interval);
   while (running.load() > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (on_progress && Clock::now() >= next_report) {
+    // Threads finish the batch in hand after a stop; the caller hears nothing more from then on.
+    if (on_progress && !stop.load() && Clock::now() >= next_report) {
       on_progress(progress_of(shared, start));
       next_report += std::chrono::duration_cast<Clock::duration>(interval);
     }

@@ -41,10 +41,6 @@ RuleFailure failure(std::string rule, std::string code, std::string detail) {
   return {std::move(rule), std::move(code), std::move(detail)};
 }
 
-struct DigestLess {
-  bool operator()(const Digest& a, const Digest& b) const { return a.limbs < b.limbs; }
-};
-
 // The fee and word-count functions know one activation height; the devnet's is configurable,
 // so the height handed to them only says which side of it the block is on.
 std::optional<uint64_t> fee_rule_height(const ValidationContext& context) {
@@ -333,7 +329,7 @@ std::vector<RuleFailure> check_block(const Submission& submission,
                               std::to_string(context.height) + " is " +
                               std::to_string(fee->minimum)));
   }
-  std::map<Digest, const OutputNote*, DigestLess> by_root;
+  std::map<Digest, const OutputNote*, chain::DigestLess> by_root;
   for (const auto& o : outputs) by_root[o.lock_root] = &o;
   for (const chain::Seed* seed : chain::seeds_in_processing_order(submission.tx.spends)) {
     if (!seed->output_source) continue;

@@ -16,6 +16,12 @@ struct Digest {
 // The chain's digest order: compares the base-p integers, limb 4 first.
 bool digest_less(const Digest& a, const Digest& b);
 
+// A cheaper strict order for keys of maps and sets (limb 0 first); not the chain's order, so
+// nothing that is hashed or sent may be sorted by it.
+struct DigestLess {
+  bool operator()(const Digest& a, const Digest& b) const { return a.limbs < b.limbs; }
+};
+
 // The Tip5 permutation (7 rounds) on a state of 16 field elements in Montgomery form.
 using Tip5State = std::array<uint64_t, 16>;
 void tip5_permute(Tip5State& state);

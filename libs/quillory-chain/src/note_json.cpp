@@ -252,6 +252,43 @@ Noun bridge_value(Arena& arena, const std::array<uint8_t, 20>& evm_address) {
                       arena.atom(digits[2])});
 }
 
+std::optional<std::array<uint8_t, 20>> bridge_address(const Arena& arena, Noun value) {
+  // [0 %base d0 d1 d2]: the digits, least significant first, each below p.
+  std::array<uint64_t, 3> digits{};
+  Noun rest = value;
+  for (const uint64_t tag : {uint64_t{0}, kBaseTag}) {
+    if (!rest.is_cell() || arena.as_u64(arena.head(rest)) != tag) return std::nullopt;
+    rest = arena.tail(rest);
+  }
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const Noun digit = i + 1 < digits.size() ? (rest.is_cell() ? arena.head(rest) : Noun())
+                                             : rest;
+    if (i + 1 < digits.size() && !rest.is_cell()) return std::nullopt;
+    const auto d = arena.as_u64(digit);
+    if (!d || *d >= gl::kP) return std::nullopt;
+    digits[i] = *d;
+    if (i + 1 < digits.size()) rest = arena.tail(rest);
+  }
+  // d0 + d1 p + d2 p^2 as three 64-bit words; the address is its low 160 bits.
+  std::array<uint64_t, 3> words{};
+  for (std::size_t k = digits.size(); k-- > 0;) {
+    u128 carry = digits[k];
+    for (auto& word : words) {
+      const u128 cur = static_cast<u128>(word) * gl::kP + carry;
+      word = static_cast<uint64_t>(cur);
+      carry = cur >> 64;
+    }
+    if (carry != 0) return std::nullopt;
+  }
+  if (words[2] >> 32 != 0) return std::nullopt;
+  std::array<uint8_t, 20> address{};
+  for (std::size_t i = 0; i < 20; ++i) {
+    const std::size_t bit = 8 * (19 - i);
+    address[i] = static_cast<uint8_t>(words[bit / 64] >> (bit % 64));
+  }
+  return address;
+}
+
 Result<NoteRecord> note_record_from_json(Arena& arena, const json& j) {
   if (!j.is_object()) return fail("expected each note to be an object, found " + found(j));
   NoteRecord record;

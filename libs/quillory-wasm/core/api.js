@@ -73,6 +73,14 @@
     "merge_signed_tx",
     "getMinNetworkFee",
     "getBaseFeePerWord",
+    "compose_tx_v1_min_inputs",
+    "compose_tx_v1_unsigned",
+    "compose_tx_v1_recipient_address",
+    "review_draft",
+    "inspect_tx",
+    "parsed_tx_info",
+    "parsed_tx_signing_inputs",
+    "parsed_tx_apply_signatures",
   ];
   secret.forEach(function (name) {
     module[name] = exposed("raw_" + name, true);

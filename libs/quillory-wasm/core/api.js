@@ -78,9 +78,9 @@
     "compose_tx_v1_recipient_address",
     "review_draft",
     "inspect_tx",
-    "parsed_tx_info",
-    "parsed_tx_signing_inputs",
-    "parsed_tx_apply_signatures",
+    "parsedTxInfo",
+    "parsedTxSigningInputs",
+    "parsedTxApplySignatures",
   ];
   secret.forEach(function (name) {
     module[name] = exposed("raw_" + name, true);

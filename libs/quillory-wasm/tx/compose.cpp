@@ -92,7 +92,7 @@ EMSCRIPTEN_BINDINGS(quillory_tx_compose) {
                        &raw_compose_tx_v1_recipient_address);
   emscripten::function("raw_review_draft", &raw_review_draft);
   emscripten::function("raw_inspect_tx", &raw_inspect_tx);
-  emscripten::function("raw_parsed_tx_info", &raw_parsed_tx_info);
-  emscripten::function("raw_parsed_tx_signing_inputs", &raw_parsed_tx_signing_inputs);
-  emscripten::function("raw_parsed_tx_apply_signatures", &raw_parsed_tx_apply_signatures);
+  emscripten::function("raw_parsedTxInfo", &raw_parsed_tx_info);
+  emscripten::function("raw_parsedTxSigningInputs", &raw_parsed_tx_signing_inputs);
+  emscripten::function("raw_parsedTxApplySignatures", &raw_parsed_tx_apply_signatures);
 }

@@ -15,7 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr uint64_t kBridgeKey = 0x656764697262;  // "bridge"
 constexpr uint64_t kBaseTag = 0x65736162;        // %base
 
 std::string found(const json& j) { return j.type_name(); }
@@ -289,6 +288,16 @@ std::optional<std::array<uint8_t, 20>> bridge_address(const Arena& arena, Noun v
   return address;
 }
 
+std::string evm_address_hex(const std::array<uint8_t, 20>& address) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "0x";
+  for (const uint8_t b : address) {
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 15]);
+  }
+  return out;
+}
+
 Result<NoteRecord> note_record_from_json(Arena& arena, const json& j) {
   if (!j.is_object()) return fail("expected each note to be an object, found " + found(j));
   NoteRecord record;
@@ -328,7 +337,7 @@ Result<NoteRecord> note_record_from_json(Arena& arena, const json& j) {
         record.lock_unverified = true;
       }
       noun = encode_lock_data(arena, *lock);
-    } else if (key_atom == kBridgeKey) {
+    } else if (key_atom == kNoteDataBridgeKey) {
       auto bridge = bridge_from_json(arena, value);
       if (!bridge) return bridge.error();
       noun = *bridge;

@@ -47,16 +47,6 @@ json multisig_input(const chain::SpendEntry& entry, const Digest& viewer) {
   return out;
 }
 
-std::string hex_address(const std::array<uint8_t, 20>& bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "0x";
-  for (const uint8_t b : bytes) {
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 15]);
-  }
-  return out;
-}
-
 // An output as the viewer reads it. The lock its note data reveals counts only when it hashes
 // to the output's root; a single-key lock is shown as its key's address.
 json output_review(const chain::Arena& arena, const chain::Output& output, const Digest& refund) {
@@ -67,7 +57,7 @@ json output_review(const chain::Arena& arena, const chain::Output& output, const
       auto decoded = chain::decode_lock_data(arena, entry.value);
       if (decoded && chain::lock_root(*decoded) == output.lock_root) lock = std::move(*decoded);
     } else if (entry.key == chain::kNoteDataBridgeKey) {
-      if (auto to = chain::bridge_address(arena, entry.value)) bridge = hex_address(*to);
+      if (auto to = chain::bridge_address(arena, entry.value)) bridge = chain::evm_address_hex(*to);
     }
   }
   std::string recipient = chain::to_b58(output.lock_root);

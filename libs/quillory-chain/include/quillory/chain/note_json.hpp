@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "quillory/chain/noun.hpp"
@@ -42,5 +43,7 @@ Noun bridge_value(Arena& arena, const std::array<uint8_t, 20>& evm_address);
 // The destination of a "bridge" value, or none when the value is not one.
 std::optional<std::array<uint8_t, 20>> bridge_address(const Arena& arena, Noun value);
 inline constexpr uint64_t kNoteDataBridgeKey = 0x656764697262;  // "bridge"
+// "0x" and 40 lower-case hex digits.
+std::string evm_address_hex(const std::array<uint8_t, 20>& address);
 
 }  // namespace quillory::chain

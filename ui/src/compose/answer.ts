@@ -68,7 +68,11 @@ export function composedDraft(
     typeof raw.summary_json !== "string"
   )
     return err(invalidAnswer(operation));
-  const summary = parsedAnswer(operation, ok(raw.summary_json), isComposeSummary);
+  const summary = parsedAnswer(
+    operation,
+    ok(raw.summary_json),
+    isComposeSummary,
+  );
   if (!summary.ok) return summary;
   return ok({ bytes: raw.wallet_jam, summary: summary.value, txId: raw.tx_id });
 }

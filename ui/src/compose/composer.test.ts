@@ -75,7 +75,7 @@ describe("Composer", () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(await run).toEqual({ ok: false, error: COMPOSE_TOO_LONG });
     expect(COMPOSE_TIME_LIMIT_MS).toBe(20_000);
-    await workers[0].exited; // the busy thread was really stopped
+    await workers[0]!.exited; // the busy thread was really stopped
   });
 
   test("cancelling ends the thread at once", async () => {
@@ -84,7 +84,7 @@ describe("Composer", () => {
     const run = composer.compose(input, abort.signal);
     abort.abort();
     expect(await run).toEqual({ ok: false, error: COMPOSE_CANCELLED });
-    await workers[0].exited;
+    await workers[0]!.exited;
   });
 
   test("a new run cancels the one before it", async () => {
@@ -97,7 +97,7 @@ describe("Composer", () => {
     expect(await first).toEqual({ ok: false, error: COMPOSE_CANCELLED });
     expect(await second).toEqual({ ok: false, error: "insufficient funds" });
     await Promise.all(workers.map((w) => w.exited));
-    expect(workers[1].received).toEqual([{ input }]);
+    expect(workers[1]!.received).toEqual([{ input }]);
   });
 
   test("answers, malformed answers and crashes", async () => {
@@ -128,12 +128,15 @@ describe("Composer", () => {
           error: "Invalid compose_tx_v1_min_inputs response from WASM",
         },
       ],
-      [`throw new Error("out of memory");`, { ok: false, error: "out of memory" }],
+      [
+        `throw new Error("out of memory");`,
+        { ok: false, error: "out of memory" },
+      ],
     ];
     for (const [body, expected] of cases) {
       const { composer, workers } = composerOf(body);
       expect(await composer.compose(input)).toEqual(expected);
-      await workers[0].exited;
+      await workers[0]!.exited;
     }
   });
 });

@@ -9,7 +9,7 @@ const scope = self as unknown as {
   onmessage: ((event: MessageEvent<ComposeRequest>) => void) | null;
 };
 
-scope.onmessage = async (event) => {
+async function answer(event: MessageEvent<ComposeRequest>): Promise<void> {
   let core: CoreModule;
   try {
     core = await loadWasmModule<CoreModule>("quillory_core_wasm");
@@ -20,4 +20,6 @@ scope.onmessage = async (event) => {
   const result = runComposition(core, event.data?.input);
   if (!result.ok) scope.postMessage({ error: result.error });
   else scope.postMessage(result.value, [result.value.bytes.buffer]);
-};
+}
+
+scope.onmessage = (event) => void answer(event);

@@ -12,7 +12,8 @@ const CORE_MODULE = "quillory_core_wasm";
 export const CORE_GLUE = `${CORE_MODULE}.mjs`;
 
 export interface CoreModule
-  extends VaultWasm,
+  extends
+    VaultWasm,
     KeysModule,
     TxFilesModule,
     TxSigningModule,

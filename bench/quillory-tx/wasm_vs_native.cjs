@@ -26,7 +26,9 @@ function nativeFigures() {
     { encoding: "utf8", maxBuffer: 1 << 24 },
   );
   const figures = {};
-  for (const b of JSON.parse(out).benchmarks) figures[b.name] = b.real_time; // ms
+  // ms; on a shared machine CPU time is the comparable figure, wall time is shown beside it
+  for (const b of JSON.parse(out).benchmarks)
+    figures[b.name] = { cpu: b.cpu_time, wall: b.real_time };
   return figures;
 }
 
@@ -42,11 +44,15 @@ async function main() {
   const native = nativeFigures();
   for (const c of cases) {
     bench.benchmark(c.wasm, 1); // warm-up
-    const wasm = bench.benchmark(c.wasm, c.iterations);
+    const before = process.cpuUsage();
+    const wall = bench.benchmark(c.wasm, c.iterations);
+    const used = process.cpuUsage(before);
+    const cpu = (used.user + used.system) / 1000 / c.iterations;
     const here = native[c.native];
     console.log(
-      `${c.wasm.padEnd(16)} native ${here.toFixed(1)} ms  wasm ${wasm.toFixed(1)} ms  ` +
-        `ratio ${(wasm / here).toFixed(2)}× (goal ≤ 2×)`,
+      `${c.wasm.padEnd(16)} CPU native ${here.cpu.toFixed(1)} ms, wasm ${cpu.toFixed(1)} ms, ` +
+        `ratio ${(cpu / here.cpu).toFixed(2)}× (goal ≤ 2×) | wall native ` +
+        `${here.wall.toFixed(1)} ms, wasm ${wall.toFixed(1)} ms`,
     );
   }
 }

@@ -43,8 +43,8 @@ double benchmark(const std::string& what, int iterations) {
       if (!plan) fail(plan.message());
       sink += plan->inputs.size();
     } else if (what == "create_and_sign") {
-      auto result = tx::create_and_sign_tx(owner.secret, owner.address,
-                                           tx::bench::wallet_of_10k(), recipients, {});
+      auto result = tx::create_and_sign_tx(owner.secret, owner.address, tx::bench::wallet_of_10k(),
+                                           recipients, {});
       if (!result) fail(result.message());
       sink += result->input_notes.size();
     } else {

@@ -1,5 +1,7 @@
 // The composer, the draft review and the transaction held for outside signers, over notes made
 // from the devnet's test keys.
+#include "quillory/tx/compose.hpp"
+
 #include <gtest/gtest.h>
 
 #include "quillory/chain/cheetah/chain_signatures.hpp"
@@ -8,7 +10,6 @@
 #include "quillory/chain/jam.hpp"
 #include "quillory/chain/noun_hash.hpp"
 #include "quillory/chain/tx_view.hpp"
-#include "quillory/tx/compose.hpp"
 #include "quillory/tx/parsed.hpp"
 #include "quillory/tx/review.hpp"
 #include "tx_support.hpp"
@@ -134,7 +135,8 @@ TEST(Compose, RefusesWhatTheNetworkWouldNotPriceOrSpend) {
       {"outputs", json::array({{{"recipient", kPayee.address}, {"amount", 0}}}),
        "recipient gift must be a positive safe integer"},
       {"source_pkh", "x", "invalid source address: "},
-      {"source_multisig", {{"m", 1}, {"pkhs", {kOwner.address}}},
+      {"source_multisig",
+       {{"m", 1}, {"pkhs", {kOwner.address}}},
        "source address does not match its multisig lock"},
   };
   for (const auto& c : cases) {
@@ -214,11 +216,11 @@ TEST(Compose, BridgeDestinationReadsBackFromItsValue) {
 TEST(ParsedTransactionTest, TakesExactlyTheSignaturesItsSpendsNeed) {
   const test::Key three[] = {kOwner, kPayee, kThird};
   const auto lock = devnet::testkit::pkh_lock(2, three);
-  json input = {{"source_pkh", root_of(lock)},
-                {"source_multisig",
-                 {{"m", 2}, {"pkhs", {kOwner.address, kPayee.address, kThird.address}}}},
-                {"notes", json::array({compose_note(test::note_json(lock, 500 * kNock, 7))})},
-                {"outputs", json::array({{{"recipient", kPayee.address}, {"amount", kNock}}})}};
+  json input = {
+      {"source_pkh", root_of(lock)},
+      {"source_multisig", {{"m", 2}, {"pkhs", {kOwner.address, kPayee.address, kThird.address}}}},
+      {"notes", json::array({compose_note(test::note_json(lock, 500 * kNock, 7))})},
+      {"outputs", json::array({{{"recipient", kPayee.address}, {"amount", kNock}}})}};
   auto composed = compose_tx_v1_min_inputs(input.dump());
   ASSERT_TRUE(composed) << composed.message();
   auto parsed = ParsedTransaction::parse(composed->wallet_jam);
@@ -259,8 +261,8 @@ TEST(ParsedTransactionTest, TakesExactlyTheSignaturesItsSpendsNeed) {
       json::array({signature(kOwner, *sig_hash), signature(kPayee, *sig_hash)})));
   auto view = chain::decode_transaction_jam(parsed->to_bytes());
   ASSERT_TRUE(view);
-  EXPECT_TRUE(chain::signers_complete(
-      (*view)->arena, std::get<chain::SpendV1>((*view)->spends.items[0].spend)));
+  EXPECT_TRUE(chain::signers_complete((*view)->arena,
+                                      std::get<chain::SpendV1>((*view)->spends.items[0].spend)));
   EXPECT_NE(chain::to_b58((*view)->id), composed->tx_id);
 }
 

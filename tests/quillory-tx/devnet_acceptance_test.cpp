@@ -5,11 +5,11 @@
 #include "devnet_process.hpp"
 #include "quillory/chain/base64.hpp"
 #include "quillory/chain/cheetah/chain_signatures.hpp"
+#include "quillory/chain/cheetah/point_codec.hpp"
 #include "quillory/chain/codec.hpp"
 #include "quillory/chain/jam.hpp"
-#include "quillory/chain/tx_file.hpp"
-#include "quillory/chain/cheetah/point_codec.hpp"
 #include "quillory/chain/noun_hash.hpp"
+#include "quillory/chain/tx_file.hpp"
 #include "quillory/tx/compose.hpp"
 #include "quillory/tx/engine.hpp"
 #include "quillory/tx/parsed.hpp"
@@ -294,10 +294,9 @@ TEST_F(DevnetAcceptance, ComposedOutputsUnderEveryLockKind) {
        {{"recipient", kThird.address}, {"amount", 4 * kNock}, {"lock_root_only", true}},
        {{"recipient", kThird.address}, {"amount", 5 * kNock}, {"burn", true}},
        {{"amount", 6 * kNock},
-        {"or_branches",
-         nlohmann::json::array(
-             {{{"recipient", kPayee.address}, {"hashlock", {kFourth.address}}},
-              {{"recipient", kOwner.address}, {"timelock", {{"abs_min", 40}}}}})}}});
+        {"or_branches", nlohmann::json::array(
+                            {{{"recipient", kPayee.address}, {"hashlock", {kFourth.address}}},
+                             {{"recipient", kOwner.address}, {"timelock", {{"abs_min", 40}}}}})}}});
   const nlohmann::json input = {{"source_pkh", kOwner.address},
                                 {"notes", test::compose_notes(devnet.notes_of(kOwner.address))},
                                 {"outputs", outputs},
@@ -316,9 +315,9 @@ TEST_F(DevnetAcceptance, ComposedClaimOfAHashedTimelockNote) {
   chain::Arena arena;
   const auto preimage = arena.tuple({arena.atom(0x6e65706f), arena.atom(42)});
   const auto commitment = chain::to_b58(*chain::hash_value_tree(arena, preimage));
-  const nlohmann::json branches = nlohmann::json::array(
-      {{{"recipient", kPayee.address}, {"hashlock", {commitment}}},
-       {{"recipient", kOwner.address}, {"timelock", {{"abs_min", 50}}}}});
+  const nlohmann::json branches =
+      nlohmann::json::array({{{"recipient", kPayee.address}, {"hashlock", {commitment}}},
+                             {{"recipient", kOwner.address}, {"timelock", {{"abs_min", 50}}}}});
   const nlohmann::json spec = {{"or_branches", branches}};
   // The note's lock, as the composer builds it for an output.
   const nlohmann::json probe = {

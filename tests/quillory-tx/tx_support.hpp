@@ -46,7 +46,7 @@ inline nlohmann::json wallet_notes(const Key& owner, const std::vector<uint64_t>
 
 // A provider record in the composer's note form.
 inline nlohmann::json compose_note(const nlohmann::json& record) {
-  return {{"name_first", record["firstName"]}, {"name_last", record["lastName"]},
+  return {{"name_first", record["firstName"]},   {"name_last", record["lastName"]},
           {"origin_page", record["originPage"]}, {"assets", record["assets"]},
           {"version", record["version"]},        {"note_data", record["noteData"]}};
 }

@@ -15,7 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr uint64_t kBaseTag = 0x65736162;        // %base
+constexpr uint64_t kBaseTag = 0x65736162;  // %base
 
 std::string found(const json& j) { return j.type_name(); }
 
@@ -260,8 +260,7 @@ std::optional<std::array<uint8_t, 20>> bridge_address(const Arena& arena, Noun v
     rest = arena.tail(rest);
   }
   for (std::size_t i = 0; i < digits.size(); ++i) {
-    const Noun digit = i + 1 < digits.size() ? (rest.is_cell() ? arena.head(rest) : Noun())
-                                             : rest;
+    const Noun digit = i + 1 < digits.size() ? (rest.is_cell() ? arena.head(rest) : Noun()) : rest;
     if (i + 1 < digits.size() && !rest.is_cell()) return std::nullopt;
     const auto d = arena.as_u64(digit);
     if (!d || *d >= gl::kP) return std::nullopt;

@@ -154,8 +154,7 @@ Result<chain::Lock> lock_of(chain::Arena& arena, const json& spec, const Digest&
   return chain::make_lock(std::move(conditions));
 }
 
-Payment payment_under(chain::Arena& arena, const chain::Lock& lock, uint64_t gift,
-                      bool root_only) {
+Payment payment_under(chain::Arena& arena, const chain::Lock& lock, uint64_t gift, bool root_only) {
   Payment payment{chain::lock_root(lock), gift, {}};
   if (!root_only)
     payment.note_data.push_back({chain::kNoteDataLockKey, chain::encode_lock_data(arena, lock)});
@@ -226,19 +225,21 @@ Result<std::optional<std::vector<chain::Name>>> manual_names(
 // Fee settings a caller may state; anything but the network's would price a transaction the
 // chain refuses or overpays.
 Status check_fee_settings(const json& input, std::optional<uint64_t> height) {
-  const std::pair<const char*, uint64_t> settings[] = {{"base_fee", chain::kCostPerWord},
-                                                       {"min_fee", chain::kMinFee},
-                                                       {"input_fee_divisor",
-                                                        chain::kWitnessWordDivisor}};
+  const std::pair<const char*, uint64_t> settings[] = {
+      {"base_fee", chain::kCostPerWord},
+      {"min_fee", chain::kMinFee},
+      {"input_fee_divisor", chain::kWitnessWordDivisor}};
   for (const auto& [key, value] : settings) {
     const json given = input.value(key, json());
     if (given.is_null()) continue;
-    const bool same = given.is_string() ? given.get<std::string>() == std::to_string(value)
-                                        : given.is_number_unsigned() && given.get<uint64_t>() == value;
+    const bool same = given.is_string()
+                          ? given.get<std::string>() == std::to_string(value)
+                          : given.is_number_unsigned() && given.get<uint64_t>() == value;
     if (!same) return fail(std::string("fee settings differ from the network's: ") + key);
   }
   const json phase = input.value("bythos_phase", json());
-  if (!phase.is_null() && (!phase.is_boolean() || phase.get<bool>() != chain::bythos_active(height)))
+  if (!phase.is_null() &&
+      (!phase.is_boolean() || phase.get<bool>() != chain::bythos_active(height)))
     return fail("fee settings differ from the network's: bythos_phase");
   auto coinbase = whole(input, "coinbase_rel_min");
   if (!coinbase) return coinbase.error();

@@ -60,7 +60,8 @@ Status add_signature(chain::Arena& arena, chain::SpendV1& spend, const std::stri
   if (!pkh || std::find(pkh->hashes.items.begin(), pkh->hashes.items.end(), entry.pkh) ==
                   pkh->hashes.items.end())
     return fail("the key is not listed by spend " + name);
-  if (!chain::cheetah::verify_pkh_entry(entry, chain::signature_hash(arena, spend.seeds, spend.fee)))
+  if (!chain::cheetah::verify_pkh_entry(entry,
+                                        chain::signature_hash(arena, spend.seeds, spend.fee)))
     return fail("the signature does not verify for spend " + name);
   auto entries = spend.witness.signatures.items;
   for (const auto& e : entries) {

@@ -273,9 +273,8 @@ Result<std::vector<Candidate>> manual_candidates(const std::vector<chain::NoteRe
       return r.note.name == names[i];
     });
     if (!known) return fail("manual input is missing from snapshot");
-    const auto spendable = std::any_of(all.begin(), all.end(), [&](const Candidate& c) {
-      return c.note->note.name == names[i];
-    });
+    const auto spendable = std::any_of(
+        all.begin(), all.end(), [&](const Candidate& c) { return c.note->note.name == names[i]; });
     if (!spendable) return fail("manual input is not spendable");
   }
   std::vector<Candidate> chosen;

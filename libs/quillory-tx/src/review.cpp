@@ -1,3 +1,5 @@
+#include "quillory/tx/review.hpp"
+
 #include <algorithm>
 #include <variant>
 
@@ -8,7 +10,6 @@
 #include "quillory/chain/note_json.hpp"
 #include "quillory/tx/fee.hpp"
 #include "quillory/tx/planner.hpp"
-#include "quillory/tx/review.hpp"
 
 namespace quillory::tx {
 
@@ -29,9 +30,12 @@ bool lists(const chain::LockPrimitive& pkh, const Digest& who) {
 }
 
 json multisig_input(const chain::SpendEntry& entry, const Digest& viewer) {
-  json out = {{"name", note_name_text(entry.name)}, {"present", false},
-              {"we_authorized", false},             {"we_signed", false},
-              {"threshold", 0},                     {"total", 0},
+  json out = {{"name", note_name_text(entry.name)},
+              {"present", false},
+              {"we_authorized", false},
+              {"we_signed", false},
+              {"threshold", 0},
+              {"total", 0},
               {"signatures", 0}};
   const auto* spend = std::get_if<chain::SpendV1>(&entry.spend);
   const auto* pkh = spend ? pkh_of(spend->witness.proof.condition) : nullptr;
@@ -39,8 +43,9 @@ json multisig_input(const chain::SpendEntry& entry, const Digest& viewer) {
   const auto& signatures = spend->witness.signatures.items;
   out["present"] = true;
   out["we_authorized"] = lists(*pkh, viewer);
-  out["we_signed"] = std::any_of(signatures.begin(), signatures.end(),
-                                 [&](const chain::PkhSignatureEntry& e) { return e.pkh == viewer; });
+  out["we_signed"] =
+      std::any_of(signatures.begin(), signatures.end(),
+                  [&](const chain::PkhSignatureEntry& e) { return e.pkh == viewer; });
   out["threshold"] = pkh->m;
   out["total"] = pkh->hashes.size();
   out["signatures"] = signatures.size();
@@ -87,14 +92,15 @@ json output_review(const chain::Arena& arena, const chain::Output& output, const
 json labelled_tree(std::string_view label, const json& value) {
   json node = {{"label", label}, {"value", nullptr}, {"children", json::array()}};
   if (value.is_object()) {
-    for (const auto& [key, item] : value.items()) node["children"].push_back(labelled_tree(key, item));
+    for (const auto& [key, item] : value.items())
+      node["children"].push_back(labelled_tree(key, item));
   } else if (value.is_array()) {
     node["value"] = std::to_string(value.size()) + (value.size() == 1 ? " item" : " items");
     for (std::size_t i = 0; i < value.size(); ++i) {
       const json& item = value[i];
       const bool named = item.is_object() && item.contains("name") && item["name"].is_string();
-      node["children"].push_back(
-          labelled_tree(named ? item["name"].get<std::string>() : "#" + std::to_string(i + 1), item));
+      node["children"].push_back(labelled_tree(
+          named ? item["name"].get<std::string>() : "#" + std::to_string(i + 1), item));
     }
   } else if (value.is_string()) {
     node["value"] = value;

@@ -1,12 +1,13 @@
 // The advanced composer and what reads its drafts, on public data only: composing unsigned
 // drafts, the lock root an output pays, the review and inspection views, and the pieces of a
 // transaction signed elsewhere. Bytes cross as Uint8Arrays, structured answers as JSON texts.
+#include "quillory/tx/compose.hpp"
+
 #include <emscripten/bind.h>
 
 #include <string>
 
 #include "boundary.hpp"
-#include "quillory/tx/compose.hpp"
 #include "quillory/tx/parsed.hpp"
 #include "quillory/tx/review.hpp"
 
@@ -64,9 +65,8 @@ val with_parsed(const val& bytes, Op&& op) {
 }
 
 val raw_parsed_tx_info(const val& bytes) {
-  return with_parsed(bytes, [](const tx::ParsedTransaction& p) {
-    return success(text_value(p.info().dump()));
-  });
+  return with_parsed(
+      bytes, [](const tx::ParsedTransaction& p) { return success(text_value(p.info().dump())); });
 }
 
 val raw_parsed_tx_signing_inputs(const val& bytes) {
@@ -88,8 +88,7 @@ val raw_parsed_tx_apply_signatures(const val& bytes, const std::string& signatur
 EMSCRIPTEN_BINDINGS(quillory_tx_compose) {
   emscripten::function("raw_compose_tx_v1_min_inputs", &raw_compose_tx_v1_min_inputs);
   emscripten::function("raw_compose_tx_v1_unsigned", &raw_compose_tx_v1_unsigned);
-  emscripten::function("raw_compose_tx_v1_recipient_address",
-                       &raw_compose_tx_v1_recipient_address);
+  emscripten::function("raw_compose_tx_v1_recipient_address", &raw_compose_tx_v1_recipient_address);
   emscripten::function("raw_review_draft", &raw_review_draft);
   emscripten::function("raw_inspect_tx", &raw_inspect_tx);
   emscripten::function("raw_parsedTxInfo", &raw_parsed_tx_info);

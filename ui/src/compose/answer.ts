@@ -7,10 +7,10 @@ import type { ComposedDraft, ComposeSummary } from "./types";
 export const invalidAnswer = (operation: string) =>
   `Invalid ${operation} response from WASM`;
 
-const isObject = (value: unknown): value is Record<string, unknown> =>
+export const isObject = (value: unknown): value is Record<string, unknown> =>
   typeof value === "object" && value !== null && !Array.isArray(value);
 
-const isAmount = (value: unknown) =>
+export const isAmount = (value: unknown) =>
   Number.isSafeInteger(value) && (value as number) >= 0;
 
 const isOutputList = (value: unknown) =>

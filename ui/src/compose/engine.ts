@@ -2,13 +2,14 @@
 // secret core, every answer checked before it is read.
 import { err, ok, type Result } from "../core/result";
 import type { TxComposeModule } from "../wasm/txCompose";
-import { composedDraft, parsedAnswer } from "./answer";
+import {
+  composedDraft,
+  isAmount as isCount,
+  isObject,
+  parsedAnswer,
+} from "./answer";
 import type { ComposedDraft, ComposeTxV1Input, Recipient } from "./types";
 
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
-const isCount = (value: unknown) =>
-  Number.isSafeInteger(value) && (value as number) >= 0;
 const isTexts = (value: unknown) =>
   Array.isArray(value) && value.every((t) => typeof t === "string");
 

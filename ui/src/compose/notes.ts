@@ -1,6 +1,7 @@
 // The input-note rules the composer worker checks before composing, and the builder's own
 // pre-selection of the fewest large notes.
 import { err, ok, type Result } from "../core/result";
+import { isObject } from "./answer";
 import type { ComposerNote } from "./types";
 
 export const NOTE_RULES = {
@@ -14,9 +15,6 @@ export const NOTE_RULES = {
 
 export const noteKey = (note: Pick<ComposerNote, "name_first" | "name_last">) =>
   `${note.name_first}/${note.name_last}`;
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
 
 /** The notes, checked in the rules' order; `isDigest` tells a canonical base58 digest. */
 export function checkComposerNotes(

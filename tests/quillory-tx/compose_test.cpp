@@ -134,7 +134,7 @@ TEST(Compose, RefusesWhatTheNetworkWouldNotPriceOrSpend) {
       {"outputs", json::array(), "at least one payment is required"},
       {"outputs", json::array({{{"recipient", kPayee.address}, {"amount", 0}}}),
        "recipient gift must be a positive safe integer"},
-      {"source_pkh", "x", "invalid source address: "},
+      {"source_pkh", "0OIl", "invalid source address: "},
       {"source_multisig",
        {{"m", 1}, {"pkhs", {kOwner.address}}},
        "source address does not match its multisig lock"},
@@ -197,7 +197,7 @@ TEST(Compose, ReviewSeparatesTheViewersChangeAndCountsSignatures) {
   auto tree = inspect_tx(composed->wallet_jam);
   ASSERT_TRUE(tree) << tree.message();
   EXPECT_EQ((*tree)["label"], "Transaction");
-  EXPECT_FALSE(review_draft(composed->wallet_jam, "nope"));
+  EXPECT_FALSE(review_draft(composed->wallet_jam, "0OIl"));
 }
 
 TEST(Compose, BridgeDestinationReadsBackFromItsValue) {

@@ -386,13 +386,14 @@ Result<ComposedTransactionV1> compose_tx_v1_unsigned(std::string_view input_json
 Result<std::string> compose_tx_v1_recipient_address(std::string_view description_json) {
   const json description = json::parse(description_json, nullptr, false);
   if (description.is_discarded()) return fail("invalid recipient: expected JSON");
-  const json spec = description.is_object() && description.contains("recipient")
-                        ? description
-                        : json{{"recipient", description}};
+  const bool whole_output = description.is_object() && (description.contains("recipient") ||
+                                                        description.contains("or_branches"));
+  const json spec = whole_output ? description : json{{"recipient", description}};
   chain::Arena arena;
   // A burn pays the source; without one, the recipient stands in for it.
-  auto source = spec["recipient"].is_string() ? address(spec["recipient"], "recipient address")
-                                              : Result<Digest>(Digest{});
+  const json recipient = spec.value("recipient", json());
+  auto source =
+      recipient.is_string() ? address(recipient, "recipient address") : Result<Digest>(Digest{});
   if (!source) return source.error();
   auto lock = lock_of(arena, spec, *source);
   if (!lock) return lock.error();

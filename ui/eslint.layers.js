@@ -11,7 +11,8 @@ export const LAYERS = {
   vault: ["core", "wasm", "desktop"],
   chain: ["core", "wasm", "desktop", "vault"],
   vanity: ["core", "wasm"],
-  lib: ["core", "wasm", "desktop", "vault", "chain", "vanity"],
+  compose: ["core", "wasm"],
+  lib: ["core", "wasm", "desktop", "vault", "chain", "vanity", "compose"],
   shell: ["core", "lib"],
   screens: ["core", "lib", "shell"],
 };

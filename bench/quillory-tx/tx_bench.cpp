@@ -13,30 +13,18 @@
 #include "quillory/tx/engine.hpp"
 #include "quillory/tx/planner.hpp"
 #include "tx_support.hpp"
+#include "workload.hpp"
 
 namespace {
 
 using namespace quillory;
 using tx::test::kNock;
 
-const auto kOwner = tx::test::test_key(21);
+const auto& kOwner = tx::bench::owner();
 const auto kCosigner = tx::test::test_key(22);
-const auto kPayee = tx::test::test_key(23);
-
-// 10,000 notes of 1 to 100 NOCK.
-const std::string& wallet_of_10k() {
-  static const std::string notes = [] {
-    nlohmann::json list = nlohmann::json::array();
-    const auto lock = devnet::testkit::pkh_lock(1, std::span(&kOwner, 1));
-    for (uint64_t i = 0; i < 10000; ++i)
-      list.push_back(tx::test::note_json(lock, (1 + i % 100) * kNock, i));
-    return list.dump();
-  }();
-  return notes;
-}
-
-// A payment of 2,000 NOCK: about thirty of the largest notes.
-const std::vector<tx::Recipient> kPayment = {{kPayee.address, 2000 * kNock}};
+const auto& kPayee = tx::bench::payee();
+using tx::bench::wallet_of_10k;
+const std::vector<tx::Recipient> kPayment = tx::bench::payment();
 
 void BM_ReferenceOneSignature(benchmark::State& state) {
   const auto message = chain::hash_atom(42);

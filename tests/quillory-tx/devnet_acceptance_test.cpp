@@ -5,10 +5,14 @@
 #include "devnet_process.hpp"
 #include "quillory/chain/base64.hpp"
 #include "quillory/chain/cheetah/chain_signatures.hpp"
+#include "quillory/chain/cheetah/point_codec.hpp"
 #include "quillory/chain/codec.hpp"
 #include "quillory/chain/jam.hpp"
+#include "quillory/chain/noun_hash.hpp"
 #include "quillory/chain/tx_file.hpp"
+#include "quillory/tx/compose.hpp"
 #include "quillory/tx/engine.hpp"
+#include "quillory/tx/parsed.hpp"
 #include "quillory/tx/planner.hpp"
 #include "tx_support.hpp"
 
@@ -277,6 +281,114 @@ TEST_F(DevnetAcceptance, KeyListedUnderATimCondition) {
   ASSERT_TRUE(payment) << payment.message();
   EXPECT_MINED(settle(devnet, payment->base64_tx));
   EXPECT_EQ(balance(devnet, kPayee.address), 3 * kNock);
+}
+
+// Composer drafts: every lock it builds for outputs, and spends from the locks it can spend.
+TEST_F(DevnetAcceptance, ComposedOutputsUnderEveryLockKind) {
+  const auto g = genesis({{own_lock(kOwner), 900 * kNock}});
+  DevnetProcess devnet(g.file);
+  const nlohmann::json outputs = nlohmann::json::array(
+      {{{"recipient", {{"m", 2}, {"pkhs", {kPayee.address, kThird.address}}}}, {"amount", kNock}},
+       {{"recipient", kPayee.address}, {"amount", 2 * kNock}, {"timelock", {{"abs_min", 3}}}},
+       {{"recipient", kPayee.address}, {"amount", 3 * kNock}, {"hashlock", {kThird.address}}},
+       {{"recipient", kThird.address}, {"amount", 4 * kNock}, {"lock_root_only", true}},
+       {{"recipient", kThird.address}, {"amount", 5 * kNock}, {"burn", true}},
+       {{"amount", 6 * kNock},
+        {"or_branches", nlohmann::json::array(
+                            {{{"recipient", kPayee.address}, {"hashlock", {kFourth.address}}},
+                             {{"recipient", kOwner.address}, {"timelock", {{"abs_min", 40}}}}})}}});
+  const nlohmann::json input = {{"source_pkh", kOwner.address},
+                                {"notes", test::compose_notes(devnet.notes_of(kOwner.address))},
+                                {"outputs", outputs},
+                                {"current_height", 0}};
+  auto draft = compose_tx_v1_min_inputs(input.dump());
+  ASSERT_TRUE(draft) << draft.message();
+  auto signed_tx = sign_tx_jam(kOwner.secret, chain::base64_encode(draft->wallet_jam));
+  ASSERT_TRUE(signed_tx) << signed_tx.message();
+  EXPECT_EQ(signed_tx->spends_signed, 1u);
+  EXPECT_MINED(settle(devnet, signed_tx->base64_tx));
+  const uint64_t fee = nlohmann::json::parse(draft->summary_json)["total_fees"];
+  EXPECT_EQ(balance(devnet, kOwner.address), 900 * kNock - 21 * kNock - fee);
+}
+
+TEST_F(DevnetAcceptance, ComposedClaimOfAHashedTimelockNote) {
+  chain::Arena arena;
+  const auto preimage = arena.tuple({arena.atom(0x6e65706f), arena.atom(42)});
+  const auto commitment = chain::to_b58(*chain::hash_value_tree(arena, preimage));
+  const nlohmann::json branches =
+      nlohmann::json::array({{{"recipient", kPayee.address}, {"hashlock", {commitment}}},
+                             {{"recipient", kOwner.address}, {"timelock", {{"abs_min", 50}}}}});
+  const nlohmann::json spec = {{"or_branches", branches}};
+  // The note's lock, as the composer builds it for an output.
+  const nlohmann::json probe = {
+      {"source_pkh", kOwner.address},
+      {"notes", test::compose_notes(test::wallet_notes(kOwner, {900 * kNock}))},
+      {"outputs", nlohmann::json::array({{{"amount", kNock}, {"or_branches", branches}}})}};
+  auto built = compose_tx_v1_min_inputs(probe.dump());
+  ASSERT_TRUE(built) << built.message();
+  auto tx = chain::decode_transaction_jam(built->wallet_jam);
+  ASSERT_TRUE(tx);
+  std::optional<chain::Lock> htlc;
+  const auto root = compose_tx_v1_recipient_address(spec.dump());
+  ASSERT_TRUE(root) << root.message();
+  for (const auto& seed : std::get<chain::SpendV1>((*tx)->spends.items[0].spend).seeds.items) {
+    if (chain::to_b58(seed.lock_root) != *root) continue;
+    for (const auto& entry : seed.note_data.items)
+      if (entry.key == chain::kNoteDataLockKey)
+        htlc = *chain::decode_lock_data((*tx)->arena, entry.value);
+  }
+  ASSERT_TRUE(htlc);
+  const auto g = genesis({{*htlc, 300 * kNock}});
+  DevnetProcess devnet(g.file);
+  const auto jam = chain::jam(arena, preimage);
+  const nlohmann::json claim = {
+      {"source_pkh", kPayee.address},
+      {"source_or_lock",
+       {{"branches", branches}, {"spend_branch", 0}, {"preimages", nlohmann::json::array({jam})}}},
+      {"notes", test::compose_notes(g.records)},
+      {"manual_inputs", true},
+      {"outputs", nlohmann::json::array({{{"recipient", kThird.address}, {"amount", 7 * kNock}}})}};
+  auto draft = compose_tx_v1_unsigned(claim.dump());
+  ASSERT_TRUE(draft) << draft.message();
+  auto signed_tx = sign_tx_jam(kPayee.secret, chain::base64_encode(draft->wallet_jam));
+  ASSERT_TRUE(signed_tx) << signed_tx.message();
+  EXPECT_MINED(settle(devnet, signed_tx->base64_tx));
+  EXPECT_EQ(balance(devnet, kThird.address), 7 * kNock);
+
+  // Without the preimage the claim branch is not spendable.
+  nlohmann::json bare = claim;
+  bare["source_or_lock"]["preimages"] = nlohmann::json::array();
+  EXPECT_EQ(compose_tx_v1_unsigned(bare.dump()).message(), "manual input is not spendable");
+}
+
+TEST_F(DevnetAcceptance, ComposedMultisigSpendSignedOutside) {
+  const test::Key signers[] = {kOwner, kPayee, kThird};
+  const auto lock = devnet::testkit::pkh_lock(2, signers);
+  const auto g = genesis({{lock, 100 * kNock}});
+  DevnetProcess devnet(g.file);
+  const nlohmann::json input = {
+      {"source_pkh", chain::to_b58(chain::lock_root(lock))},
+      {"source_multisig", {{"m", 2}, {"pkhs", {kOwner.address, kPayee.address, kThird.address}}}},
+      {"notes", test::compose_notes(g.records)},
+      {"outputs", nlohmann::json::array({{{"recipient", kFourth.address}, {"amount", kNock}}})}};
+  auto draft = compose_tx_v1_min_inputs(input.dump());
+  ASSERT_TRUE(draft) << draft.message();
+  auto parsed = ParsedTransaction::parse(draft->wallet_jam);
+  ASSERT_TRUE(parsed);
+  const auto inputs = parsed->get_signing_inputs();
+  const auto over = *chain::from_b58(inputs[0]["sig_hash"].get<std::string>());
+  nlohmann::json signatures = nlohmann::json::array();
+  for (const auto& key : {kThird, kOwner}) {
+    auto entry = chain::cheetah::sign_pkh_entry(key.secret, over);
+    signatures.push_back(
+        {{"name", inputs[0]["name"]},
+         {"pubkey", chain::cheetah::point_text(chain::cheetah::to_point(entry->pubkey))},
+         {"chal", entry->signature.chal},
+         {"sig", entry->signature.sig}});
+  }
+  ASSERT_TRUE(parsed->apply_signatures(signatures));
+  EXPECT_MINED(settle(devnet, chain::base64_encode(parsed->to_bytes())));
+  EXPECT_EQ(balance(devnet, kFourth.address), kNock);
 }
 
 }  // namespace

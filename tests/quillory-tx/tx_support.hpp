@@ -44,4 +44,17 @@ inline nlohmann::json wallet_notes(const Key& owner, const std::vector<uint64_t>
   return notes;
 }
 
+// A provider record in the composer's note form.
+inline nlohmann::json compose_note(const nlohmann::json& record) {
+  return {{"name_first", record["firstName"]},   {"name_last", record["lastName"]},
+          {"origin_page", record["originPage"]}, {"assets", record["assets"]},
+          {"version", record["version"]},        {"note_data", record["noteData"]}};
+}
+
+inline nlohmann::json compose_notes(const nlohmann::json& records) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& r : records) out.push_back(compose_note(r));
+  return out;
+}
+
 }  // namespace quillory::tx::test

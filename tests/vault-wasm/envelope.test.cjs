@@ -47,6 +47,14 @@ const EXPORTS = [
   "toWalletTxJam",
   "inspectTxJam",
   "rawTxSendRequest",
+  "compose_tx_v1_min_inputs",
+  "compose_tx_v1_unsigned",
+  "compose_tx_v1_recipient_address",
+  "review_draft",
+  "inspect_tx",
+  "parsedTxInfo",
+  "parsedTxSigningInputs",
+  "parsedTxApplySignatures",
 ];
 
 let core;

@@ -15,8 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr uint64_t kBridgeKey = 0x656764697262;  // "bridge"
-constexpr uint64_t kBaseTag = 0x65736162;        // %base
+constexpr uint64_t kBaseTag = 0x65736162;  // %base
 
 std::string found(const json& j) { return j.type_name(); }
 
@@ -252,6 +251,52 @@ Noun bridge_value(Arena& arena, const std::array<uint8_t, 20>& evm_address) {
                       arena.atom(digits[2])});
 }
 
+std::optional<std::array<uint8_t, 20>> bridge_address(const Arena& arena, Noun value) {
+  // [0 %base d0 d1 d2]: the digits, least significant first, each below p.
+  std::array<uint64_t, 3> digits{};
+  Noun rest = value;
+  for (const uint64_t tag : {uint64_t{0}, kBaseTag}) {
+    if (!rest.is_cell() || arena.as_u64(arena.head(rest)) != tag) return std::nullopt;
+    rest = arena.tail(rest);
+  }
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const Noun digit = i + 1 < digits.size() ? (rest.is_cell() ? arena.head(rest) : Noun()) : rest;
+    if (i + 1 < digits.size() && !rest.is_cell()) return std::nullopt;
+    const auto d = arena.as_u64(digit);
+    if (!d || *d >= gl::kP) return std::nullopt;
+    digits[i] = *d;
+    if (i + 1 < digits.size()) rest = arena.tail(rest);
+  }
+  // d0 + d1 p + d2 p^2 as three 64-bit words; the address is its low 160 bits.
+  std::array<uint64_t, 3> words{};
+  for (std::size_t k = digits.size(); k-- > 0;) {
+    u128 carry = digits[k];
+    for (auto& word : words) {
+      const u128 cur = static_cast<u128>(word) * gl::kP + carry;
+      word = static_cast<uint64_t>(cur);
+      carry = cur >> 64;
+    }
+    if (carry != 0) return std::nullopt;
+  }
+  if (words[2] >> 32 != 0) return std::nullopt;
+  std::array<uint8_t, 20> address{};
+  for (std::size_t i = 0; i < 20; ++i) {
+    const std::size_t bit = 8 * (19 - i);
+    address[i] = static_cast<uint8_t>(words[bit / 64] >> (bit % 64));
+  }
+  return address;
+}
+
+std::string evm_address_hex(const std::array<uint8_t, 20>& address) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "0x";
+  for (const uint8_t b : address) {
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 15]);
+  }
+  return out;
+}
+
 Result<NoteRecord> note_record_from_json(Arena& arena, const json& j) {
   if (!j.is_object()) return fail("expected each note to be an object, found " + found(j));
   NoteRecord record;
@@ -291,7 +336,7 @@ Result<NoteRecord> note_record_from_json(Arena& arena, const json& j) {
         record.lock_unverified = true;
       }
       noun = encode_lock_data(arena, *lock);
-    } else if (key_atom == kBridgeKey) {
+    } else if (key_atom == kNoteDataBridgeKey) {
       auto bridge = bridge_from_json(arena, value);
       if (!bridge) return bridge.error();
       noun = *bridge;

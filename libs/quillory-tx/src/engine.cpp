@@ -14,6 +14,7 @@
 #include "quillory/chain/tx_view.hpp"
 #include "quillory/tx/fee.hpp"
 #include "quillory/tx/planner.hpp"
+#include "quillory/tx/review.hpp"
 #include "signing.hpp"
 
 namespace quillory::tx {
@@ -257,7 +258,7 @@ Result<SignResult> sign_tx_jam_selected(const chain::cheetah::Scalar& key,
 Result<nlohmann::json> inspect_tx_jam(std::string_view base64_jam) {
   auto tx = decode(base64_jam);
   if (!tx) return tx.error();
-  return chain::transaction_view(**tx);
+  return inspection(**tx);
 }
 
 Result<std::string> to_raw_tx_jam(std::string_view base64_jam) {

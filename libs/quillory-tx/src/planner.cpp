@@ -53,10 +53,14 @@ Result<std::vector<Payment>> merge_payments(const chain::Arena& arena,
   return merged;
 }
 
-// The signatures condition needs from its one %pkh, or none when the signer cannot use it.
-std::optional<uint64_t> usable(const chain::SpendCondition& condition, const Digest& signer,
-                               const chain::NoteV1& note, std::optional<uint64_t> height,
-                               bool cosigned) {
+bool has_preimage(const std::vector<chain::HaxEntry>& preimages, const Digest& commitment) {
+  return std::any_of(preimages.begin(), preimages.end(),
+                     [&](const chain::HaxEntry& e) { return e.hash == commitment; });
+}
+
+// The signatures condition needs from its one %pkh, or none when the request cannot use it.
+std::optional<uint64_t> usable(const chain::SpendCondition& condition, const PlanRequest& request,
+                               const chain::NoteV1& note) {
   const chain::LockPrimitive* pkh = nullptr;
   const chain::LockPrimitive* tim = nullptr;
   for (const auto& p : condition) {
@@ -69,16 +73,23 @@ std::optional<uint64_t> usable(const chain::SpendCondition& condition, const Dig
         if (tim) return std::nullopt;
         tim = &p;
         break;
+      case chain::PrimitiveKind::kHax:
+        for (const auto& commitment : p.hashes.items) {
+          if (!has_preimage(request.preimages, commitment)) return std::nullopt;
+        }
+        break;
       default:
         return std::nullopt;
     }
   }
   if (!pkh || pkh->m < 1 || pkh->m > pkh->hashes.size()) return std::nullopt;
-  if (pkh->m != 1 && !cosigned) return std::nullopt;
-  if (std::find(pkh->hashes.items.begin(), pkh->hashes.items.end(), signer) ==
-      pkh->hashes.items.end())
-    return std::nullopt;
-  if (tim && !timelock_admits(tim->relative, tim->absolute, note.origin_page, height))
+  if (!request.keyless) {
+    if (pkh->m != 1 && !request.cosigned) return std::nullopt;
+    const auto& listed = pkh->hashes.items;
+    if (std::find(listed.begin(), listed.end(), request.signer) == listed.end())
+      return std::nullopt;
+  }
+  if (tim && !timelock_admits(tim->relative, tim->absolute, note.origin_page, request.height))
     return std::nullopt;
   return pkh->m;
 }
@@ -139,12 +150,30 @@ Result<std::vector<chain::Seed>> spend_seeds(chain::Arena& arena, const chain::N
   return seeds;
 }
 
-Result<chain::Witness> unsigned_witness(chain::Arena& arena, const Candidate& input) {
+// The preimages the revealed condition's %hax primitives ask for.
+std::vector<chain::HaxEntry> preimages_for(const chain::SpendCondition& condition,
+                                           const std::vector<chain::HaxEntry>& offered) {
+  std::vector<chain::HaxEntry> out;
+  for (const auto& p : condition) {
+    if (p.kind != chain::PrimitiveKind::kHax) continue;
+    for (const auto& e : offered) {
+      if (std::find(p.hashes.items.begin(), p.hashes.items.end(), e.hash) != p.hashes.items.end())
+        out.push_back(e);
+    }
+  }
+  return out;
+}
+
+Result<chain::Witness> unsigned_witness(chain::Arena& arena, const Candidate& input,
+                                        const std::vector<chain::HaxEntry>& preimages) {
   auto proof = chain::build_lock_proof(input.lock, input.condition);
   if (!proof) return fail("cannot build lock proof");
   if (!chain::check_lock_proof(*proof, input.note->note.name.first))
     return fail("lock proof does not authorize the input");
   chain::Witness witness;
+  auto revealed = chain::make_preimages(arena, preimages_for(proof->condition, preimages));
+  if (!revealed) return revealed.error();
+  witness.preimages = std::move(*revealed);
   witness.proof = std::move(*proof);
   auto none = chain::make_pkh_signatures(arena, {});
   if (!none) return none.error();
@@ -153,8 +182,9 @@ Result<chain::Witness> unsigned_witness(chain::Arena& arena, const Candidate& in
 }
 
 Result<Assembled> assemble(chain::Arena& arena, const std::vector<Candidate>& inputs,
-                           const std::vector<Payment>& payments, const Payment& refund,
+                           const std::vector<Payment>& payments, const PlanRequest& request,
                            uint64_t fee) {
+  const Payment& refund = request.refund;
   std::vector<Payment> unpaid = payments;
   uint64_t fee_unpaid = fee;
   Assembled out;
@@ -167,7 +197,7 @@ Result<Assembled> assemble(chain::Arena& arena, const std::vector<Candidate>& in
     if (!seeds) return seeds.error();
     auto set = chain::make_seeds(arena, std::move(*seeds));
     if (!set) return set.error();
-    auto witness = unsigned_witness(arena, input);
+    auto witness = unsigned_witness(arena, input, request.preimages);
     if (!witness) return witness.error();
     entries.push_back(
         {input.note->note.name, chain::SpendV1{std::move(*witness), std::move(*set), fee_i}});
@@ -224,11 +254,35 @@ struct Attempt {
 Result<Attempt> attempt(chain::Arena& arena, const std::vector<Candidate>& inputs,
                         const std::vector<Payment>& payments, const PlanRequest& request,
                         uint64_t fee) {
-  auto assembled = assemble(arena, inputs, payments, request.refund, fee);
+  auto assembled = assemble(arena, inputs, payments, request, fee);
   if (!assembled) return assembled.error();
   auto required = required_fee(arena, assembled->spends, request.height, signatures_of(inputs));
   if (!required) return required.error();
   return Attempt{std::move(*assembled), *required};
+}
+
+// The candidates named by `names`, in the candidates' order.
+Result<std::vector<Candidate>> manual_candidates(const std::vector<chain::NoteRecord>& notes,
+                                                 const std::vector<Candidate>& all,
+                                                 const std::vector<chain::Name>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]) !=
+        names.begin() + static_cast<std::ptrdiff_t>(i))
+      return fail("duplicate manual input");
+    const auto known = std::any_of(notes.begin(), notes.end(), [&](const chain::NoteRecord& r) {
+      return r.note.name == names[i];
+    });
+    if (!known) return fail("manual input is missing from snapshot");
+    const auto spendable = std::any_of(
+        all.begin(), all.end(), [&](const Candidate& c) { return c.note->note.name == names[i]; });
+    if (!spendable) return fail("manual input is not spendable");
+  }
+  std::vector<Candidate> chosen;
+  for (const auto& c : all) {
+    if (std::find(names.begin(), names.end(), c.note->note.name) != names.end())
+      chosen.push_back(c);
+  }
+  return chosen;
 }
 
 }  // namespace
@@ -261,8 +315,7 @@ bool timelock_admits(const chain::TimelockRange& relative, const chain::Timelock
 
 Result<std::vector<Candidate>> candidates(chain::Arena& arena,
                                           const std::vector<chain::NoteRecord>& notes,
-                                          const Digest& signer, std::optional<uint64_t> height,
-                                          bool cosigned) {
+                                          const PlanRequest& request) {
   struct Keyed {
     Candidate candidate;
     std::string first;
@@ -280,8 +333,9 @@ Result<std::vector<Candidate>> candidates(chain::Arena& arena,
   });
   if (std::adjacent_find(seen.begin(), seen.end()) != seen.end())
     return fail("duplicate input note");
-  // The signer's own lock and the first name it gives, hashed once for every note.
-  const chain::Lock own = single_key_lock(arena, signer);
+  // The source's lock and the first name it gives, hashed once for every note.
+  const chain::Lock own =
+      request.source_lock ? *request.source_lock : single_key_lock(arena, request.signer);
   const Digest own_first = chain::first_name(chain::lock_root(own));
   for (const auto& record : notes) {
     if (record.note.assets == 0) continue;  // nothing would be left for a seed
@@ -289,7 +343,8 @@ Result<std::vector<Candidate>> candidates(chain::Arena& arena,
     if (!record.lock && own_first != record.note.name.first) continue;
     const chain::Lock& lock = record.lock ? *record.lock : own;
     for (std::size_t i = 0; i < lock.conditions.size(); ++i) {
-      const auto needs = usable(lock.conditions[i], signer, record.note, height, cosigned);
+      if (request.spend_condition && *request.spend_condition != i) continue;
+      const auto needs = usable(lock.conditions[i], request, record.note);
       if (!needs) continue;
       found.push_back({{&record, lock, i, *needs},
                        chain::to_b58(record.note.name.first),
@@ -322,16 +377,22 @@ Result<Plan> plan_payment(chain::Arena& arena, const std::vector<chain::NoteReco
     if (!sum) return sum.error();
     total_paid = *sum;
   }
-  auto all = candidates(arena, notes, request.signer, request.height, request.cosigned);
+  auto all = candidates(arena, notes, request);
   if (!all) return all.error();
+  if (request.manual_inputs) {
+    auto chosen = manual_candidates(notes, *all, *request.manual_inputs);
+    if (!chosen) return chosen.error();
+    *all = std::move(*chosen);
+  }
   if (all->empty()) return fail("no spendable inputs");
+  const bool take_all = sweep || request.manual_inputs.has_value();
 
   uint64_t fee = chain::kMinFee;
   const std::size_t rounds = 2 * all->size() + 8;
   for (std::size_t round = 0; round < rounds; ++round) {
     auto need = checked_add(total_paid, fee);
     if (!need) return need.error();
-    auto chosen = select(*all, *need, sweep);
+    auto chosen = select(*all, *need, take_all);
     if (!chosen) return sweep ? fail("balance does not cover the network fee") : chosen.error();
     auto& [inputs, assets] = *chosen;
     std::vector<Payment> these = *payments;

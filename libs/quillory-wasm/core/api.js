@@ -73,6 +73,14 @@
     "merge_signed_tx",
     "getMinNetworkFee",
     "getBaseFeePerWord",
+    "compose_tx_v1_min_inputs",
+    "compose_tx_v1_unsigned",
+    "compose_tx_v1_recipient_address",
+    "review_draft",
+    "inspect_tx",
+    "parsedTxInfo",
+    "parsedTxSigningInputs",
+    "parsedTxApplySignatures",
   ];
   secret.forEach(function (name) {
     module[name] = exposed("raw_" + name, true);

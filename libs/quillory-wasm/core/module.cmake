@@ -5,8 +5,9 @@ set(core_dir ${CMAKE_CURRENT_SOURCE_DIR})
 quillory_wasm_module(quillory_core_wasm
   SOURCES ${core_dir}/core/bindings.cpp ${core_dir}/keys/bindings.cpp
           ${core_dir}/vault/bindings.cpp ${core_dir}/tx/bindings.cpp
-          ${core_dir}/tx/send_request.cpp ${core_dir}/tx/inspect_result.cpp
-          ${core_dir}/tx/signing.cpp ${core_dir}/common/boundary.cpp
+          ${core_dir}/tx/send_request.cpp
+          ${core_dir}/tx/signing.cpp ${core_dir}/tx/compose.cpp
+          ${core_dir}/common/boundary.cpp
   LIBS quillory_vault quillory_tx quillory_keys quillory_chain quillory_core)
 foreach(flavour es cjs)
   target_link_options(quillory_core_wasm_${flavour} PRIVATE --post-js ${core_dir}/core/api.js)

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "boundary.hpp"
-#include "inspect_result.hpp"
 #include "quillory/chain/base64.hpp"
 #include "quillory/chain/tx_file.hpp"
+#include "quillory/tx/review.hpp"
 #include "send_request.hpp"
 
 namespace {
@@ -46,7 +46,7 @@ val raw_to_wallet_tx_jam(const val& text) {
 
 val raw_inspect_tx_jam(const val& text) {
   return with_transaction(text, [](const chain::DecodedTransaction& tx) {
-    return success(text_value(quillory::wasm::inspect_result(tx).dump()));
+    return success(text_value(quillory::tx::inspection(tx).dump()));
   });
 }
 

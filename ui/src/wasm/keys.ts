@@ -3,6 +3,8 @@
 import type { Result } from "../core/result";
 
 export interface KeysModule {
+  /** Whether the text is a canonical base58 digest (an address or a note hash). */
+  is_valid_pkh(text: string): Result<boolean>;
   /** The full key record of a phrase or zprv as JSON text, secrets included. */
   walletFromKey(key: string | Uint8Array): Result<string>;
   /** keys.export bytes → KeyfileSummary as JSON text, or the reader's message. */

@@ -5,11 +5,9 @@
 #include "quillory/chain/base64.hpp"
 #include "quillory/chain/codec.hpp"
 #include "quillory/chain/digest.hpp"
-#include "quillory/chain/goldilocks.hpp"
 #include "quillory/chain/hashing.hpp"
 #include "quillory/chain/jam.hpp"
 #include "quillory/chain/note_json.hpp"
-#include "quillory/chain/u128.hpp"
 
 namespace quillory::devnet {
 
@@ -17,50 +15,11 @@ using nlohmann::json;
 
 namespace {
 
-constexpr uint64_t kBridgeKey = 0x656764697262;  // "bridge"
-constexpr uint64_t kBaseTag = 0x65736162;        // %base
-
 // A note-data key is a text atom below p, so at most eight bytes, least significant first.
 std::string key_text(uint64_t key) {
   std::string text;
   for (; key != 0; key >>= 8) text += static_cast<char>(key & 0xff);
   return text;
-}
-
-// [0 %base a0 a1 a2] back to the 20-byte address it carries, as 0x-prefixed hex; empty when
-// the value is not of that shape.
-std::string bridge_address(const chain::Arena& arena, chain::Noun value) {
-  std::array<uint64_t, 5> atoms{};
-  chain::Noun cursor = value;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (!cursor.is_cell()) return {};
-    auto a = arena.as_u64(arena.head(cursor));
-    if (!a) return {};
-    atoms[i] = *a;
-    cursor = arena.tail(cursor);
-  }
-  auto last = arena.as_u64(cursor);
-  if (!last || atoms[0] != 0 || atoms[1] != kBaseTag) return {};
-  atoms[4] = *last;
-  // a0 + a1 p + a2 p^2 in three 64-bit words.
-  std::array<uint64_t, 3> words{};
-  for (std::size_t d = 3; d-- > 0;) {
-    chain::u128 carry = atoms[2 + d];
-    for (auto& w : words) {
-      const chain::u128 cur = static_cast<chain::u128>(w) * chain::gl::kP + carry;
-      w = static_cast<uint64_t>(cur);
-      carry = cur >> 64;
-    }
-  }
-  if (words[2] >> 32) return {};
-  static const char* kDigits = "0123456789abcdef";
-  std::string hex = "0x";
-  for (int byte = 19; byte >= 0; --byte) {
-    const auto b = static_cast<unsigned>((words[byte / 8] >> (8 * (byte % 8))) & 0xff);
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 15];
-  }
-  return hex;
 }
 
 json note_data_json(chain::Arena& arena, const chain::NoteData& data) {
@@ -73,9 +32,9 @@ json note_data_json(chain::Arena& arena, const chain::NoteData& data) {
         continue;
       }
     }
-    if (entry.key == kBridgeKey) {
-      if (auto hex = bridge_address(arena, entry.value); !hex.empty()) {
-        out[key] = hex;
+    if (entry.key == chain::kNoteDataBridgeKey) {
+      if (auto to = chain::bridge_address(arena, entry.value)) {
+        out[key] = chain::evm_address_hex(*to);
         continue;
       }
     }

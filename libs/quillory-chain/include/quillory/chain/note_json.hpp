@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "quillory/chain/noun.hpp"
@@ -38,5 +40,10 @@ Result<std::vector<NoteRecord>> note_records_from_json(Arena& arena, const nlohm
 // The "bridge" note-data value for a 20-byte destination: [0 %base a0 a1 a2], the address in
 // base p, least significant digit first.
 Noun bridge_value(Arena& arena, const std::array<uint8_t, 20>& evm_address);
+// The destination of a "bridge" value, or none when the value is not one.
+std::optional<std::array<uint8_t, 20>> bridge_address(const Arena& arena, Noun value);
+inline constexpr uint64_t kNoteDataBridgeKey = 0x656764697262;  // "bridge"
+// "0x" and 40 lower-case hex digits.
+std::string evm_address_hex(const std::array<uint8_t, 20>& address);
 
 }  // namespace quillory::chain

@@ -67,7 +67,7 @@ Result<SignResult> sign_tx_jam_selected(const chain::cheetah::Scalar& key,
                                         std::string_view base64_jam,
                                         const std::vector<std::string>& selected_spends);
 
-// The inspection summary (chain::transaction_view).
+// The inspection summary (tx::inspection).
 Result<nlohmann::json> inspect_tx_jam(std::string_view base64_jam);
 // base64 of the raw version-1 form, and of the wallet form.
 Result<std::string> to_raw_tx_jam(std::string_view base64_jam);

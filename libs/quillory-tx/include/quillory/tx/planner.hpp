@@ -38,6 +38,18 @@ struct PlanRequest {
   // Accept conditions that need further signers besides `signer` (an m-of-n lock listing it);
   // the plan then reserves room for all m signatures. Only for drafts others co-sign.
   bool cosigned = false;
+  // Drafts for whoever a lock lists: any condition with one %pkh is usable, `signer` or not
+  // (implies `cosigned`).
+  bool keyless = false;
+  // The lock of notes that carry none in their note data (default: the signer's single-key
+  // lock), and the one condition to reveal (default: the first usable).
+  std::optional<chain::Lock> source_lock;
+  std::optional<std::size_t> spend_condition;
+  // Preimages offered for %hax primitives; a condition with one is usable only when every
+  // commitment it lists has its preimage here.
+  std::vector<chain::HaxEntry> preimages;
+  // Spend exactly these notes, whatever the amount ("FIRST/LAST" names resolved by the caller).
+  std::optional<std::vector<chain::Name>> manual_inputs;
 };
 
 struct PlannedInput {
@@ -66,8 +78,7 @@ struct Candidate {
 // The spendable notes, largest first, equal assets by base58 first then last name.
 Result<std::vector<Candidate>> candidates(chain::Arena& arena,
                                           const std::vector<chain::NoteRecord>& notes,
-                                          const chain::Digest& signer,
-                                          std::optional<uint64_t> height, bool cosigned);
+                                          const PlanRequest& request);
 
 // Whether a timelock condition's ranges admit `height` for a note from `origin_page`.
 bool timelock_admits(const chain::TimelockRange& relative, const chain::TimelockRange& absolute,

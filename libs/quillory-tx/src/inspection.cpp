@@ -1,8 +1,7 @@
-#include "inspect_result.hpp"
-
 #include "quillory/chain/tx_view.hpp"
+#include "quillory/tx/review.hpp"
 
-namespace quillory::wasm {
+namespace quillory::tx {
 
 namespace {
 
@@ -44,11 +43,11 @@ void summarise_locks(json& items) {
 
 }  // namespace
 
-json inspect_result(const chain::DecodedTransaction& tx) {
+json inspection(const chain::DecodedTransaction& tx) {
   json view = chain::transaction_view(tx);
   summarise_locks(view["spends"]);
   summarise_locks(view["outputs"]);
   return view;
 }
 
-}  // namespace quillory::wasm
+}  // namespace quillory::tx

@@ -1,0 +1,62 @@
+// Timing loops of the transaction engine under a JavaScript engine, for
+// bench/quillory-tx/wasm_vs_native.cjs: the same payment from the same 10,000 notes as the
+// native tx_bench (bench/quillory-tx/workload.hpp). A benchmark module only: never part of the
+// interface's bundle.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <chrono>
+#include <string>
+
+#include "quillory/tx/engine.hpp"
+#include "quillory/tx/planner.hpp"
+#include "workload.hpp"
+
+namespace {
+
+using namespace quillory;
+using emscripten::val;
+
+[[noreturn]] void fail(const std::string& message) {
+  val::global("Error").new_(message).throw_();
+  __builtin_unreachable();
+}
+
+// Milliseconds per operation over `iterations` runs: "plan" plans the payment from the notes
+// already read, "create_and_sign" reads the notes, plans and signs, as the wallet does.
+double benchmark(const std::string& what, int iterations) {
+  const auto& owner = tx::bench::owner();
+  chain::Arena arena;
+  auto notes = tx::parse_notes(arena, tx::bench::wallet_of_10k());
+  if (!notes) fail(notes.message());
+  tx::PlanRequest request;
+  request.signer = owner.pkh;
+  request.refund = tx::payment_to(arena, owner.pkh, 0, false);
+  request.payments = {
+      tx::payment_to(arena, tx::bench::payee().pkh, tx::bench::payment()[0].gift, false)};
+  const auto recipients = tx::bench::payment();
+  std::size_t sink = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < iterations; ++i) {
+    if (what == "plan") {
+      auto plan = tx::plan_payment(arena, *notes, request);
+      if (!plan) fail(plan.message());
+      sink += plan->inputs.size();
+    } else if (what == "create_and_sign") {
+      auto result = tx::create_and_sign_tx(owner.secret, owner.address, tx::bench::wallet_of_10k(),
+                                           recipients, {});
+      if (!result) fail(result.message());
+      sink += result->input_notes.size();
+    } else {
+      fail("unknown benchmark " + what);
+    }
+  }
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - start;
+  if (sink == 0) fail("nothing was planned");
+  return elapsed.count() / iterations;
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(quillory_tx_bench) { emscripten::function("benchmark", &benchmark); }

@@ -9,6 +9,8 @@ import {
   mergeContacts,
   parseAddressBook,
   parseLocalContacts,
+  sendUnchanged,
+  sendWithAddress,
 } from "./contacts";
 import { err, ok } from "../core/result";
 
@@ -100,4 +102,42 @@ test("search ignores case and looks at names and addresses", () => {
     ["ali", "ALICE", "phx", ""].map((q) => matchesQuery(contact, q)),
   ).toEqual([true, true, true, true]);
   expect(matchesQuery(contact, "bob")).toBe(false);
+});
+
+describe("the way back to the send screen", () => {
+  const rows = [
+    { address: "", amount: "1" },
+    { address: "X", amount: "2" },
+  ];
+  const opened = {
+    returnTo: "send",
+    recipientIndex: 1,
+    recipients: rows,
+    scrollPosition: 240,
+  };
+
+  test("a chosen address goes to the remembered row with the rows and scroll position", () => {
+    expect(sendWithAddress(opened, "ADDR")).toEqual({
+      fromAddressBook: true,
+      address: "ADDR",
+      recipientIndex: 1,
+      recipients: rows,
+      scrollPosition: 240,
+    });
+  });
+
+  test("opened from elsewhere, the address fills the first row of a new form", () => {
+    expect(sendWithAddress({}, "ADDR")).toEqual({
+      fromAddressBook: true,
+      address: "ADDR",
+      recipientIndex: 0,
+    });
+  });
+
+  test("Back hands the rows back without an address", () => {
+    expect(sendUnchanged(opened)).toEqual({
+      recipients: rows,
+      scrollPosition: 240,
+    });
+  });
 });

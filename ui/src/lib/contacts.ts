@@ -126,3 +126,37 @@ export function checkNewContact(
     return err({ field: "address", message: ADDRESS_MALFORMED });
   return ok({ name, address: trimmed });
 }
+
+/** What the send screen hands over when it opens the address book. */
+export interface SendHandover {
+  returnTo?: unknown;
+  recipientIndex?: unknown;
+  recipients?: unknown;
+  scrollPosition?: unknown;
+}
+
+export const openedFromSend = (data: SendHandover) => data.returnTo === "send";
+
+/**
+ * The route data that takes a chosen address to the send screen: the remembered row, rows and
+ * scroll position when the send screen opened the book, else the first row of a new form.
+ */
+export function sendWithAddress(
+  data: SendHandover,
+  address: string,
+): Record<string, unknown> {
+  const rows = openedFromSend(data)
+    ? {
+        recipientIndex: data.recipientIndex,
+        recipients: data.recipients,
+        scrollPosition: data.scrollPosition,
+      }
+    : { recipientIndex: 0 };
+  return { fromAddressBook: true, address, ...rows };
+}
+
+/** Back to the send screen with its rows as they were, nothing chosen. */
+export const sendUnchanged = (data: SendHandover): Record<string, unknown> => ({
+  recipients: data.recipients,
+  scrollPosition: data.scrollPosition,
+});

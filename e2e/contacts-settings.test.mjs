@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { createThroughCheck, setPassword, start } from "./lib/driver.mjs";
-import { makeProfile, repoRoot, walletFile } from "./lib/webdriver.mjs";
+import { Key, makeProfile, repoRoot, walletFile } from "./lib/webdriver.mjs";
 
 const DEVNET = join(repoRoot, "build/bin/quillory-devnet");
 const PASSWORD = "Quillory1";
@@ -20,6 +20,7 @@ const ALICE = "9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt";
 const BOB = "nc1" + "abcdefghij".repeat(3);
 // The vault's key derivation runs at its full cost: slow on a busy machine.
 const ARGON = 120_000;
+const ESCAPE = "\uE00C";
 
 async function startDevnet(dataDir) {
   if (!existsSync(DEVNET)) throw new Error(`missing ${DEVNET}: run make build`);
@@ -125,6 +126,29 @@ describe("address book and settings", () => {
     );
     await d.t("click", "Cancel", "[role=dialog] button");
     await listShows([]);
+  });
+
+  test("by keyboard: the add dialog takes the focus, keeps it, and Escape gives it back", async () => {
+    const focused = () =>
+      d.host.execute(
+        () =>
+          document.activeElement?.id ||
+          document.activeElement?.textContent.trim(),
+      );
+    await d.host.execute(() =>
+      [...document.querySelectorAll("button")]
+        .find((b) => b.textContent.trim() === "+ Add Contact")
+        .focus(),
+    );
+    await d.host.keys(Key.enter);
+    await d.waitText("[role=dialog] h2");
+    assert.equal(await focused(), "contact-name");
+    // Tab past the last control comes back to the first.
+    await d.host.keys(Key.tab, Key.tab, Key.tab, Key.tab);
+    assert.equal(await focused(), "contact-name");
+    await d.host.keys(ESCAPE);
+    await d.host.waitFor(() => !document.querySelector("[role=dialog]"));
+    assert.equal(await focused(), "+ Add Contact");
   });
 
   test("contacts are saved to the account, found by search and deleted after the confirmation", async () => {

@@ -24,6 +24,7 @@ const std::vector<CommandGrant>& command_grants() {
       {"desktop_storage_get", Callers::AppPages},
       {"desktop_storage_set", Callers::AppPages},
       {"desktop_storage_remove", Callers::AppPages},
+      {"desktop_storage_clear", Callers::AppPages},
       // application updates
       {"desktop_update_status", Callers::AppPages},
       {"desktop_update_check", Callers::AppPages},

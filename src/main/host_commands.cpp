@@ -17,6 +17,8 @@ void register_storage(Dispatcher& dispatcher, storage::WalletStorage& wallet) {
   dispatcher.add("desktop_storage_remove",
                  run_command(Runs::Sync, {{"keys", ArgType::TextList}},
                              [&wallet](const Json& args) { return wallet.remove(args["keys"]); }));
+  dispatcher.add("desktop_storage_clear",
+                 run_command(Runs::Sync, {}, [&wallet](const Json&) { return wallet.clear(); }));
 }
 
 void register_update_guard(Dispatcher& dispatcher, HardwareState& hardware) {

@@ -143,6 +143,35 @@ TEST(CheckPassword, ComparesTheUnwrappedKeyWithTheHandlesKey) {
   EXPECT_FALSE(mismatch->matches);
 }
 
+TEST(ChangePassword, OnlyTheNewPasswordOpensTheRewrappedRecord) {
+  auto built = build_fast("old pw");
+  auto changed =
+      change_password(password("old pw"), password("new pw"), built.vault, built.vault_key);
+  ASSERT_TRUE(changed.ok());
+  EXPECT_EQ(changed->vault_key, built.vault_key);
+  EXPECT_EQ(changed->vault.data, built.vault.data);
+  EXPECT_NE(changed->vault.kdf.salt, built.vault.kdf.salt);
+  EXPECT_EQ(changed->vault.kdf.m, built.vault.kdf.m);
+  EXPECT_EQ(operations(changed->vault).back(), "CHANGE_PASSWORD");
+  expect_failure(unlock_vault(password("old pw"), changed->vault), "failed to unwrap VMK");
+  auto reopened = unlock_vault(password("new pw"), changed->vault);
+  ASSERT_TRUE(reopened.ok());
+  auto same_key = check_password(password("new pw"), changed->vault, built.vault_key);
+  ASSERT_TRUE(same_key.ok());
+  EXPECT_TRUE(same_key->matches);
+  // The record given in is a value: the stored one keeps opening with the old password.
+  EXPECT_TRUE(unlock_vault(password("old pw"), built.vault).ok());
+}
+
+TEST(ChangePassword, RefusesAWrongOldPasswordOrAnotherVaultsHandle) {
+  auto built = build_fast("pw");
+  expect_failure(change_password(password("pw "), password("x"), built.vault, built.vault_key),
+                 "failed to unwrap VMK");
+  auto other = build_fast("pw");
+  expect_failure(change_password(password("pw"), password("x"), built.vault, other.vault_key),
+                 "failed to unwrap VMK");
+}
+
 TEST(Handles, LockingEndsEveryOperationOnTheHandle) {
   auto built = build_fast("pw");
   auto locked = lock_vault(built.vault, built.vault_key);
@@ -159,6 +188,7 @@ TEST(Handles, LockingEndsEveryOperationOnTheHandle) {
   expect_failure(rename_wallet(vault, key, "a", "b"), kGone);
   expect_failure(delete_wallet(vault, key, "a"), kGone);
   expect_failure(check_password(password("pw"), vault, key), kGone);
+  expect_failure(change_password(password("pw"), password("new"), vault, key), kGone);
   expect_failure(lock_vault(vault, key), kGone);
   expect_failure(free_vault_key(key), kGone);
 }

@@ -48,7 +48,7 @@ class WalletStorageTest : public ::testing::Test {
 void expect_all_commands_fail(WalletStorage& storage, const std::string& message) {
   const json keys = json::array({"a"});
   for (const Result<json>& answer :
-       {storage.get(keys), storage.set(json{{"a", 1}}), storage.remove(keys)}) {
+       {storage.get(keys), storage.set(json{{"a", 1}}), storage.remove(keys), storage.clear()}) {
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.message(), message);
   }
@@ -95,6 +95,14 @@ TEST_F(WalletStorageTest, RemoveDeletesNamedKeysAndIgnoresAbsentOnes) {
   ASSERT_TRUE(storage_.set(json{{"a", 1}, {"b", 2}, {"c", 3}}).ok());
   ASSERT_TRUE(storage_.remove(json::array({"a", "c", "zzz"})).ok());
   EXPECT_EQ(read_bytes(file()), R"({"b":2})");
+}
+
+TEST_F(WalletStorageTest, ClearLeavesTheEmptyObject) {
+  ASSERT_TRUE(storage_.set(json{{"walletState", {{"wallets", json::array()}}}, {"v", "x"}}).ok());
+  Result<json> cleared = storage_.clear();
+  ASSERT_TRUE(cleared.ok()) << cleared.message();
+  EXPECT_TRUE(cleared->is_null());
+  EXPECT_EQ(read_bytes(file()), "{}");
 }
 
 TEST_F(WalletStorageTest, RepeatedKeysKeepLastValueAndAnswerOnce) {

@@ -15,6 +15,7 @@ const EXPORTS = [
   "buildVault",
   "unlockVault",
   "checkPassword",
+  "changePassword",
   "lockVault",
   "getWallets",
   "getPubkey",

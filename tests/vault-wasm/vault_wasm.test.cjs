@@ -81,6 +81,29 @@ test("a record made in WebAssembly unlocks natively", () => {
   value(vault.freeVaultKey(built.vaultKey));
 });
 
+test("a changed password opens the rewrapped record and the old one no longer does", () => {
+  const built = JSON.parse(value(vault.buildVault("old pw")));
+  const record = JSON.stringify(built.vault);
+  fails(
+    vault.changePassword("wrong", "new pw", record, built.vaultKey),
+    "failed to unwrap VMK",
+  );
+  const changed = JSON.parse(
+    value(vault.changePassword("old pw", "new pw", record, built.vaultKey)),
+  );
+  assert.equal(changed.vaultKey, built.vaultKey);
+  assert.equal(changed.vault.data, built.vault.data);
+  assert.deepEqual(operations(changed.vault), [
+    "BUILD_VAULT",
+    "CHANGE_PASSWORD",
+  ]);
+  const next = JSON.stringify(changed.vault);
+  fails(vault.unlockVault("old pw", next), "failed to unwrap VMK");
+  const reopened = JSON.parse(value(vault.unlockVault("new pw", next)));
+  value(vault.freeVaultKey(reopened.vaultKey));
+  value(vault.freeVaultKey(built.vaultKey));
+});
+
 test("handles count up, operations log themselves and a locked handle is gone", () => {
   const built = JSON.parse(value(vault.buildVault("pw")));
   const record = JSON.stringify(built.vault);

@@ -53,6 +53,25 @@ Result<SecretBytes> unwrap_vmk(const SecretString& password, const VaultExtern& 
   return vmk;
 }
 
+// Wraps the VMK under a KEK derived from `password` with a fresh salt and nonce, replacing the
+// record's kdf and wrappedVmk together; on failure the record is left as it was.
+Status wrap_vmk(VaultExtern& vault, const SecretString& password, const KdfParams& params,
+                const SecretBytes& vmk) {
+  std::array<std::uint8_t, kSaltBytes> salt{};
+  QUILLORY_TRY(random_field(salt, "failed to generate vault salt: "));
+  const KDFExtern kdf{KdfType::Argon2id, base64_encode(salt), params.m, params.t, params.p};
+  auto kek = derive_kek(password, salt, kdf);
+  if (!kek) return kek.error();
+  std::array<std::uint8_t, crypto::kNonceBytes> nonce{};
+  QUILLORY_TRY(random_field(nonce, "failed to generate VMK nonce: "));
+  const auto wrapped = crypto::seal(vmk.view(), salt, nonce, *kek);
+  const std::span<const std::uint8_t> wrapped_view(wrapped);
+  vault.kdf = kdf;
+  vault.wrapped_vmk = {base64_encode(nonce), base64_encode(wrapped_view.first(crypto::kKeyBytes)),
+                       base64_encode(wrapped_view.subspan(crypto::kKeyBytes))};
+  return {};
+}
+
 Result<OpenVault> open_vault(const VaultExtern& vault, VaultKey key) {
   auto vmk = VmkSlots::global().copy(key);
   if (!vmk) return vmk.error();
@@ -124,22 +143,11 @@ Result<VaultPayload> build_vault(const SecretString& password) {
 }
 
 Result<VaultPayload> build_vault(const SecretString& password, const KdfParams& params) {
-  std::array<std::uint8_t, kSaltBytes> salt{};
-  QUILLORY_TRY(random_field(salt, "failed to generate vault salt: "));
   VaultExtern vault;
-  vault.kdf = {KdfType::Argon2id, base64_encode(salt), params.m, params.t, params.p};
-  auto kek = derive_kek(password, salt, vault.kdf);
-  if (!kek) return kek.error();
-
   OpenVault open{SecretBytes(crypto::kKeyBytes), {}};
   auto random = crypto::random_fill(open.vmk.span());
   if (!random) return fail("failed to generate vault master key: " + random.message());
-  std::array<std::uint8_t, crypto::kNonceBytes> nonce{};
-  QUILLORY_TRY(random_field(nonce, "failed to generate VMK nonce: "));
-  const auto wrapped = crypto::seal(open.vmk.view(), salt, nonce, *kek);
-  const std::span<const std::uint8_t> wrapped_view(wrapped);
-  vault.wrapped_vmk = {base64_encode(nonce), base64_encode(wrapped_view.first(crypto::kKeyBytes)),
-                       base64_encode(wrapped_view.subspan(crypto::kKeyBytes))};
+  QUILLORY_TRY(wrap_vmk(vault, password, params, open.vmk));
   QUILLORY_TRY(random_field(open.data.padding, "failed to generate vault padding: "));
 
   append_log(vault, "BUILD_VAULT");
@@ -169,6 +177,22 @@ Result<CheckPasswordPayload> check_password(const SecretString& password, VaultE
   const bool matches = crypto::equal(*unwrapped, *held);
   append_log(vault, "CHECK_PASSWORD");
   return CheckPasswordPayload{std::move(vault), matches};
+}
+
+Result<VaultPayload> change_password(const SecretString& old_password,
+                                     const SecretString& new_password, VaultExtern vault,
+                                     VaultKey key) {
+  auto held = VmkSlots::global().copy(key);
+  if (!held) return held.error();
+  auto unwrapped = unwrap_vmk(old_password, vault);
+  if (!unwrapped) return unwrapped.error();
+  // The old password must open this very vault, not merely some record with the same shape.
+  if (!crypto::equal(*unwrapped, *held)) return fail("failed to unwrap VMK");
+  auto params = validate_kdf(vault.kdf);
+  if (!params) return params.error();
+  QUILLORY_TRY(wrap_vmk(vault, new_password, *params, *held));
+  append_log(vault, "CHANGE_PASSWORD");
+  return VaultPayload{std::move(vault), key};
 }
 
 Result<LockVaultPayload> lock_vault(VaultExtern vault, VaultKey key) {

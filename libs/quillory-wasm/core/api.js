@@ -29,6 +29,7 @@
     "buildVault",
     "unlockVault",
     "checkPassword",
+    "changePassword",
     "lockVault",
     "getWallets",
     "getPubkey",

@@ -61,6 +61,17 @@ val raw_check_password(const val& password, const std::string& record, VaultKey 
                      [&](VaultExtern v) { return check_password(*secret, std::move(v), key); });
 }
 
+val raw_change_password(const val& old_password, const val& new_password, const std::string& record,
+                        VaultKey key) {
+  const auto old_secret = secret_text_arg(old_password, "the current password");
+  if (!old_secret) return failure(old_secret.message());
+  const auto new_secret = secret_text_arg(new_password, "the new password");
+  if (!new_secret) return failure(new_secret.message());
+  return with_record(record, [&](VaultExtern v) {
+    return change_password(*old_secret, *new_secret, std::move(v), key);
+  });
+}
+
 val raw_lock_vault(const std::string& record, VaultKey key) {
   return with_record(record, [&](VaultExtern v) { return lock_vault(std::move(v), key); });
 }
@@ -153,6 +164,7 @@ EMSCRIPTEN_BINDINGS(quillory_vault) {
   emscripten::function("raw_buildVault", &raw_build_vault);
   emscripten::function("raw_unlockVault", &raw_unlock_vault);
   emscripten::function("raw_checkPassword", &raw_check_password);
+  emscripten::function("raw_changePassword", &raw_change_password);
   emscripten::function("raw_lockVault", &raw_lock_vault);
   emscripten::function("raw_getWallets", &raw_get_wallets);
   emscripten::function("raw_getPubkey", &raw_get_pubkey);

@@ -110,4 +110,13 @@ Result<json> WalletStorage::remove(const json& keys) {
   });
 }
 
+Result<json> WalletStorage::clear() {
+  return locked([&](const fs::path& file) -> Result<json> {
+    Result<json> content = read_wallet_file(file);
+    if (!content.ok()) return content;
+    QUILLORY_TRY(write_wallet_file(file, json::object(), synced_));
+    return json(nullptr);
+  });
+}
+
 }  // namespace quillory::storage

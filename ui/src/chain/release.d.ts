@@ -5,5 +5,7 @@ declare const __QUILLORY_RELEASE__:
       rpcV0Path: string;
       rpcV1Path: string;
       explorerUrl: string;
+      privacyUrl?: string;
+      termsUrl?: string;
     }
   | undefined;

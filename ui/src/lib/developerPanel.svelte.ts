@@ -15,6 +15,9 @@ export class DeveloperPanelState {
   password = $state("");
   generated = $state("");
   logs = $state<unknown[] | null>(null);
+  notesAddress = $state("");
+  sandboxAddress = $state("");
+  sandboxRecipients = $state('[{"address": "", "amount": 65536}]');
 
   record(entry: PanelEntry): void {
     this.results = [entry, ...this.results].slice(0, 6);

@@ -31,8 +31,8 @@ export function readSettings(store: Storage = localStorage): Settings {
   let saved: unknown = null;
   try {
     saved = JSON.parse(store.getItem(SETTINGS_KEY) ?? "null");
-  } catch {
-    console.warn("[Settings] Stored settings are unreadable; using defaults");
+  } catch (error) {
+    console.warn("Failed to parse settings:", error);
   }
   const overrides =
     saved && typeof saved === "object" && !Array.isArray(saved) ? saved : {};

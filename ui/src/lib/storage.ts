@@ -16,3 +16,8 @@ export async function storageSet(key: string, value: unknown): Promise<void> {
 export async function storageRemove(key: string): Promise<void> {
   await invokeOrThrow("desktop_storage_remove", { keys: [key] });
 }
+
+/** Empties the wallet file: every key, the vault's and the sign-in credentials' included. */
+export async function storageClear(): Promise<void> {
+  await invokeOrThrow("desktop_storage_clear", {});
+}

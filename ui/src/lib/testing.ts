@@ -4,7 +4,7 @@ import type { VaultReply, VaultRequest } from "../vault/types";
 import { setHostChannel } from "../desktop/invoke";
 import type { Clock } from "./clock";
 
-/** A wallet file kept in memory, answering the host's three storage commands. */
+/** A wallet file kept in memory, answering the host's storage commands. */
 export function memoryWalletFile(): Map<string, unknown> {
   const file = new Map<string, unknown>();
   setHostChannel(async (command, args) => {
@@ -21,6 +21,10 @@ export function memoryWalletFile(): Map<string, unknown> {
     }
     if (command === "desktop_storage_remove") {
       for (const k of args.keys as string[]) file.delete(k);
+      return null;
+    }
+    if (command === "desktop_storage_clear") {
+      file.clear();
       return null;
     }
     throw new Error(`unexpected command ${command}`);

@@ -40,6 +40,20 @@ export async function verifyPassword(password: string): Promise<boolean> {
   return reply.ok && reply.value === true;
 }
 
+export const INCORRECT_PASSWORD = "Incorrect password";
+
+/** Re-wraps the vault key under `next`; a wrong `current` answers "Incorrect password". */
+export async function changeVaultPassword(
+  current: string,
+  next: string,
+): Promise<Result<void>> {
+  const reply = await vault.changePassword(current, next);
+  if (reply.ok) return reply;
+  return err(
+    reply.error === "failed to unwrap VMK" ? INCORRECT_PASSWORD : reply.error,
+  );
+}
+
 export const generateMnemonic = (): Promise<Result<string[]>> =>
   vault.generateKey();
 

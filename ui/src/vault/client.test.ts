@@ -28,6 +28,16 @@ describe("vault client", () => {
       () => client.checkPassword(7 as never),
       "localPassword missing",
     ],
+    [
+      "changePassword old",
+      () => client.changePassword("", "n"),
+      "oldPassword missing",
+    ],
+    [
+      "changePassword new",
+      () => client.changePassword("o", ""),
+      "newPassword missing",
+    ],
     ["importWallet", () => client.importWallet("", "k"), "nickname missing"],
     ["importWallet key", () => client.importWallet("n", ""), "key missing"],
     ["validateWalletKey", () => client.validateWalletKey(""), "key missing"],

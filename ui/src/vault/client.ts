@@ -85,6 +85,15 @@ export const checkPassword = (localPassword: string) =>
     ? part({ type: "vault:checkPassword", password: localPassword }, "matches")
     : refuse("localPassword missing");
 
+export function changePassword(
+  oldPassword: string,
+  newPassword: string,
+): Promise<Result<void>> {
+  if (!filled(oldPassword)) return refuse("oldPassword missing");
+  if (!filled(newPassword)) return refuse("newPassword missing");
+  return done({ type: "vault:changePassword", oldPassword, newPassword });
+}
+
 export const showLogs = (): Promise<Result<VaultLogEntry[]>> =>
   part({ type: "vault:showLogs" }, "logs");
 

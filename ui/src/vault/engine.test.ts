@@ -503,3 +503,59 @@ describe("stored values and the wallet file", () => {
     ]);
   });
 });
+
+describe("changing the password", () => {
+  test("a refused old password or a failed write leaves the old password opening the vault", async () => {
+    const r = rig();
+    await r.send("newVault", { password: PASSWORD });
+    const before = JSON.stringify(r.record());
+    expect(
+      await r.send("changePassword", {
+        oldPassword: "wrong",
+        newPassword: "New pass 8",
+      }),
+    ).toEqual(failure("failed to unwrap VMK"));
+    expect(await r.send("changePassword", { oldPassword: PASSWORD })).toEqual(
+      failure("newPassword missing"),
+    );
+    const set = r.file.set.bind(r.file);
+    r.file.set = async () => {
+      throw new Error("disk full");
+    };
+    expect(
+      await r.send("changePassword", {
+        oldPassword: PASSWORD,
+        newPassword: "New pass 8",
+      }),
+    ).toEqual(failure("disk full"));
+    r.file.set = set;
+    expect(JSON.stringify(r.record())).toBe(before);
+    await r.send("lock");
+    expect((await r.send("unlock", { password: PASSWORD })).success).toBe(true);
+  });
+
+  test("after the change only the new password unlocks, and the session stays open", async () => {
+    const r = rig();
+    await r.send("newVault", { password: PASSWORD });
+    await r.send("importWallet", { nickname: "Main", key: PHRASE_A });
+    expect(
+      await r.send("changePassword", {
+        oldPassword: PASSWORD,
+        newPassword: "New pass 8",
+      }),
+    ).toEqual({ success: true });
+    expect(r.operations().at(-1)).toBe("CHANGE_PASSWORD");
+    expect((await r.send("getWallets")).success).toBe(true);
+    await r.send("lock");
+    expect(await r.send("unlock", { password: PASSWORD })).toEqual(
+      failure("failed to unwrap VMK"),
+    );
+    const reopened = await r.send("unlock", { password: "New pass 8" });
+    expect(reopened).toEqual({
+      success: true,
+      data: {
+        wallets: [expect.objectContaining({ nickname: "Main" })],
+      },
+    });
+  });
+});

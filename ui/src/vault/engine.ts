@@ -54,6 +54,7 @@ const KNOWN_TYPES: Record<VaultType, true> = {
   "vault:lock": true,
   "vault:wipe": true,
   "vault:checkPassword": true,
+  "vault:changePassword": true,
   "vault:showLogs": true,
   "vault:generateKey": true,
   "vault:validateKey": true,
@@ -419,6 +420,25 @@ export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
     return ok({ exists: record.value !== null, unlocked: handle !== null });
   }
 
+  // The new record replaces the old in the wallet file's one atomic write: until it lands the
+  // old password opens the vault, afterwards only the new one. The handle stays the same.
+  async function changePassword(
+    message: VaultRequest,
+    core: VaultWasm,
+  ): Promise<Answer> {
+    const oldPassword = field(message, "oldPassword");
+    if (!oldPassword.ok) return oldPassword;
+    const newPassword = field(message, "newPassword");
+    if (!newPassword.ok) return newPassword;
+    const payload = await recordOperation(
+      "changePassword",
+      isRecordPayload,
+      (record, key) =>
+        core.changePassword(oldPassword.value, newPassword.value, record, key),
+    );
+    return payload.ok ? DONE : payload;
+  }
+
   async function showLogs(): Promise<Answer> {
     const record = await requireRecord();
     return record.ok ? ok({ logs: record.value.log ?? [] }) : record;
@@ -449,6 +469,8 @@ export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
           (record, key) => core.checkPassword(password.value, record, key),
         );
       }
+      case "vault:changePassword":
+        return changePassword(message, core);
       case "vault:showLogs":
         return showLogs();
       case "vault:generateKey": {

@@ -18,6 +18,11 @@ export type VaultRequest =
   | { type: "vault:lock" }
   | { type: "vault:wipe" }
   | { type: "vault:checkPassword"; password: string }
+  | {
+      type: "vault:changePassword";
+      oldPassword: string;
+      newPassword: string;
+    }
   | { type: "vault:showLogs" }
   | { type: "vault:generateKey" }
   | { type: "vault:validateKey"; key: string }
@@ -75,6 +80,7 @@ export interface VaultAnswers {
   "vault:lock": undefined;
   "vault:wipe": undefined;
   "vault:checkPassword": { matches: boolean };
+  "vault:changePassword": undefined;
   "vault:showLogs": { logs: VaultLogEntry[] };
   "vault:generateKey": { mnemonic: string[] };
   "vault:validateKey": { address: string };

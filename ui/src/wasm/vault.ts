@@ -15,6 +15,12 @@ export interface VaultWasm {
     record: string,
     vaultKey: number,
   ): Result<string>;
+  changePassword(
+    oldPassword: SecretArg,
+    newPassword: SecretArg,
+    record: string,
+    vaultKey: number,
+  ): Result<string>;
   lockVault(record: string, vaultKey: number): Result<string>;
   getWallets(record: string, vaultKey: number): Result<string>;
   getPubkey(record: string, vaultKey: number, nickname: string): Result<string>;

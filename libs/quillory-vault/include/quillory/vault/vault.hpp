@@ -71,6 +71,12 @@ Result<VaultPayload> build_vault(const SecretString& password, const KdfParams& 
 Result<UnlockVaultPayload> unlock_vault(const SecretString& password, VaultExtern vault);
 Result<CheckPasswordPayload> check_password(const SecretString& password, VaultExtern vault,
                                             VaultKey key);
+// Re-wraps the unlocked vault's master key under `new_password` (fresh salt and nonce, the
+// record's own KDF costs); `old_password` must unwrap this same key. The encrypted data and the
+// handle stay as they are, so the returned record replaces the stored one in one write.
+Result<VaultPayload> change_password(const SecretString& old_password,
+                                     const SecretString& new_password, VaultExtern vault,
+                                     VaultKey key);
 Result<LockVaultPayload> lock_vault(VaultExtern vault, VaultKey key);
 Status free_vault_key(VaultKey key);
 

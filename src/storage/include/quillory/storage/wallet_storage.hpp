@@ -39,6 +39,9 @@ class WalletStorage {
   Result<nlohmann::json> set(const nlohmann::json& items);
   // keys: array of strings. Deletes each named key if present; answers null.
   Result<nlohmann::json> remove(const nlohmann::json& keys);
+  // Deletes every key, leaving the empty object "{}"; answers null. Like every write it refuses
+  // a file that does not parse, which stays as it is for recovery.
+  Result<nlohmann::json> clear();
 
   // Run once at start-up: deletes the temporary files that saves interrupted by a crash or a
   // power cut left beside the wallet file. Touches nothing else.

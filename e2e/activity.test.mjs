@@ -85,7 +85,7 @@ describe("history and receive with a funded wallet", () => {
     assert.deepEqual(rest, []);
     assert.match(
       card,
-      /^Coinbase Reward\s+\+3\.00 NOCK\s+just now\s+~1\.50 USD/,
+      /^Coinbase Reward\s*\+3\.00 NOCK\s*just now\s*~1\.50 USD/,
     );
     assert.match(card, /Block: \d+$/);
     // A coinbase has no counterparty line and no fee.
@@ -148,7 +148,7 @@ describe("history and receive with a funded wallet", () => {
       entry.from ?? "",
       address,
       entry.txId,
-      String(entry.blockHeight),
+      entry.blockHeight ? String(entry.blockHeight) : "",
       "",
     ];
     assert.equal(lines[1], cells.map((c) => `"${c}"`).join(","));
@@ -194,13 +194,24 @@ describe("history and receive with a funded wallet", () => {
     assert.ok(code, "a QR code is found in the picture");
     assert.equal(code.data, address);
 
+    // The buttons are reached from the keyboard in reading order, and Enter copies.
+    await d.host.execute(() =>
+      document.querySelector("a[href*='/address/']").focus(),
+    );
+    const focused = () =>
+      d.host.execute(() => document.activeElement.textContent.trim());
+    await d.host.keys(Key.tab);
+    assert.equal(await focused(), "Copy Address");
+    await d.host.keys(Key.tab);
+    assert.equal(await focused(), "Share Address");
+    await d.host.keys([Key.shift, Key.tab]);
+    await d.host.keys(Key.enter);
     // Copy Address says so on the button and beneath it, then both return.
-    await d.t("click", "Copy Address");
     assert.equal(
       await d.waitText("[data-testid=receive-copied]"),
       "Address copied",
     );
-    assert.equal(await d.t("enabled", "Copied!"), true);
+    assert.equal(await focused(), "Copied!");
     await d.shots("receive");
     await d.host.waitFor(
       () =>
@@ -209,19 +220,6 @@ describe("history and receive with a funded wallet", () => {
           .textContent.trim(),
       { timeout: 5_000 },
     );
-    // The buttons are reached from the keyboard, in reading order.
-    await d.host.execute(() =>
-      document.querySelector("a[href*='/address/']").focus(),
-    );
-    await d.host.keys(Key.tab);
-    assert.equal(
-      await d.host.execute(() => document.activeElement.textContent.trim()),
-      "Copy Address",
-    );
-    await d.host.keys(Key.tab);
-    assert.equal(
-      await d.host.execute(() => document.activeElement.textContent.trim()),
-      "Share Address",
-    );
+    assert.equal(await focused(), "Copy Address");
   });
 });

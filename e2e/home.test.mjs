@@ -5,56 +5,16 @@
 // failure line and Retry brings the data back; without a price no USD text is left.
 // Screenshots of home in both themes (build/e2e-screenshots/home-*).
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
+import { devnet, startDevnet } from "./lib/devnet.mjs";
 import { createThroughCheck, setPassword, start } from "./lib/driver.mjs";
-import { makeProfile, repoRoot, walletFile } from "./lib/webdriver.mjs";
+import { makeProfile, walletFile } from "./lib/webdriver.mjs";
 
-// The default build's provider origin (cmake/ReleaseSettings.cmake).
-const PROVIDER = "http://127.0.0.1:27100";
-const DEVNET = join(repoRoot, "build/bin/quillory-devnet");
 const NOCK = 65536;
 const PASSWORD = "Quillory1";
-
-/** The devnet, and every line it logged (a time, then one line per request: "POST /path -> status"). */
-async function startDevnet(dataDir) {
-  if (!existsSync(DEVNET)) throw new Error(`missing ${DEVNET}: run make build`);
-  const child = spawn(
-    DEVNET,
-    ["--port", "27100", "--data", dataDir, "--price", "0.5"],
-    { stdio: ["ignore", "pipe", "inherit"] },
-  );
-  const log = [];
-  let rest = "";
-  child.stdout.on("data", (chunk) => {
-    const lines = (rest + chunk.toString()).split("\n");
-    rest = lines.pop();
-    log.push(...lines);
-  });
-  await new Promise((ready, fail) => {
-    child.once("exit", (code) =>
-      fail(new Error(`devnet exited ${code} (is port 27100 taken?)`)),
-    );
-    const check = setInterval(() => {
-      if (log.some((line) => line.includes("listening on"))) {
-        clearInterval(check);
-        ready();
-      }
-    }, 20);
-  });
-  return { child, log };
-}
-
-async function devnet(path, body) {
-  const answer = await fetch(PROVIDER + path, {
-    method: "POST",
-    body: JSON.stringify(body),
-  });
-  assert.equal(answer.status, 200, await answer.text());
-}
 
 describe("home screen with a funded wallet", () => {
   const profile = makeProfile("home");

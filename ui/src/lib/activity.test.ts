@@ -1,5 +1,12 @@
 import { expect, test } from "vitest";
-import { pendingTotal, recentActivity, shownBalance } from "./activity";
+import {
+  activityList,
+  historyCard,
+  pendingTotal,
+  recentActivity,
+  shownBalance,
+} from "./activity";
+import { historyShortAddress } from "./amounts";
 
 const NOCK = 65536;
 
@@ -81,4 +88,80 @@ test("ten rows at most", () => {
     timestamp: i,
   }));
   expect(recentActivity([], history)).toHaveLength(10);
+});
+
+const ME = "MyAddress1234567";
+const card = (entry: Record<string, unknown>, now = 0) =>
+  historyCard({ item: { ...entry, isPending: false } as never }, ME, now);
+
+test.each([
+  [
+    { type: "received", from: "Them", isCoinbase: true },
+    "Coinbase Reward",
+    "+",
+    undefined,
+  ],
+  [
+    { type: "received", from: "Them123456789" },
+    "Received",
+    "+",
+    "From: Them12...456789",
+  ],
+  [{ type: "self", from: ME, to: ME }, "Consolidation", "", undefined],
+  [{ type: "sent", to: "Payee" }, "Sent", "-", "To: Payee"],
+  [
+    { type: "sent", to: "0xBase", bridge: { destination: "0xBase" } },
+    "Bridge to Base",
+    "-",
+    "To Base: 0xBase",
+  ],
+  [{ from: ME, to: ME }, "Consolidation", "", undefined],
+  [{ from: "Them", to: ME }, "Received", "+", "From: Them"],
+  [{ from: ME, to: "Payee" }, "Sent", "-", "To: Payee"],
+])("history card of %o: %s", (entry, title, sign, counterparty) => {
+  const c = card({ txId: "t", amount: 1, fee: 0, timestamp: 0, ...entry });
+  expect([c.title, c.sign]).toEqual([title, sign]);
+  expect(
+    c.counterparty &&
+      `${c.counterparty.label}: ${historyShortAddress(c.counterparty.text)}`,
+  ).toBe(counterparty);
+});
+
+test("a pending payment is listed first in the route data's shape, with its shown status", () => {
+  const pending = {
+    txId: "p",
+    totalAmount: 5,
+    fee: 1,
+    timestamp: 1000,
+    fromAddress: ME,
+    recipients: [{ address: "Payee", amount: 5 }],
+    submissionStatus: "acknowledged",
+    signedTx: "secret-free but large",
+    inputNotes: ["a/b"],
+  };
+  const [first, second] = activityList(
+    [pending],
+    [{ txId: "h", type: "received", amount: 2, fee: 0, timestamp: 9e12 }],
+  );
+  expect(first!.item).toEqual({
+    txId: "p",
+    amount: 5,
+    fee: 1,
+    timestamp: 1000,
+    bridge: undefined,
+    from: ME,
+    to: "Payee",
+    type: "sent",
+    status: "acknowledged",
+    isPending: true,
+  });
+  expect(second!.item.txId).toBe("h");
+  expect(historyCard(first!, ME, 1000 + 60_000).status?.label).toBe(
+    "Submitted",
+  );
+  expect(historyCard(first!, ME, 1000 + 30 * 60_000).status?.label).toBe(
+    "Failed?",
+  );
+  // The home screen opens the same item.
+  expect(recentActivity([pending], [])[0]!.item).toEqual(first!.item);
 });

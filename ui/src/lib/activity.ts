@@ -1,9 +1,96 @@
-// The rows of the home screen's recent activity: pending payments first, then the history
-// that is not pending, ten at most, each with its label, sign and counterparty.
+// What the activity lists show: pending payments first, then the confirmed history that is not
+// pending. The home screen shows the first ten as short rows, the history screen every one as
+// a card; both open the same item in the transaction details.
 import type { HistoryEntry } from "../chain/classify";
+import { shownStatus, type ShownStatus } from "../chain/pending";
 import { shortAddress } from "./amounts";
 
+/** One entry of a list, and what the transaction details screen receives as its route data. */
+export interface ActivityItem {
+  txId: string;
+  from?: string;
+  to?: string;
+  amount: number;
+  fee: number;
+  timestamp: number;
+  status: string;
+  blockHeight?: number | null;
+  notes?: string;
+  isCoinbase?: boolean;
+  type?: string;
+  bridge?: unknown;
+  isPending: boolean;
+}
+
+type Pending = Record<string, unknown>;
+
+/** An item with the pending record it came from, whose state is read when it is shown. */
+export interface Listed {
+  item: ActivityItem;
+  pending?: Pending;
+}
+
+const RECENT = 10;
+
+const num = (value: unknown) => (typeof value === "number" ? value : 0);
+const str = (value: unknown) => (typeof value === "string" ? value : undefined);
+
+const unconfirmed = (pending: Pending[] | undefined) =>
+  (pending ?? []).filter((p) => p.status !== "confirmed");
+
+export function pendingTotal(pending: Pending[] | undefined): number {
+  return unconfirmed(pending).reduce(
+    (sum, p) => sum + num(p.totalAmount) + num(p.fee),
+    0,
+  );
+}
+
+export function shownBalance(
+  balance: number,
+  pending: Pending[] | undefined,
+): number {
+  return Math.max(0, balance - pendingTotal(pending));
+}
+
+export function pendingItem(p: Pending): ActivityItem {
+  const recipients = Array.isArray(p.recipients)
+    ? (p.recipients as Pending[])
+    : [];
+  const bridge = p.bridge as Pending | undefined;
+  return {
+    txId: str(p.txId) ?? "",
+    amount: num(p.totalAmount),
+    fee: num(p.fee),
+    timestamp: num(p.timestamp),
+    bridge,
+    from: str(p.fromAddress),
+    to: str(bridge?.destination) ?? str(recipients[0]?.address),
+    type: "sent",
+    status: str(p.submissionStatus) ?? "pending",
+    isPending: true,
+  };
+}
+
+/** Pending entries not yet confirmed, then the history entries that are not among them. */
+export function activityList(
+  pending: Pending[] | undefined,
+  history: unknown[] | undefined,
+): Listed[] {
+  const open = unconfirmed(pending);
+  const pendingIds = new Set(open.map((p) => p.txId));
+  const confirmed = ((history ?? []) as HistoryEntry[]).filter(
+    (e) => !pendingIds.has(e.txId),
+  );
+  return [
+    ...open.map((p) => ({ item: pendingItem(p), pending: p })),
+    ...confirmed.map((e) => ({ item: { ...e, isPending: false } })),
+  ];
+}
+
+// ---- Home screen rows ----
+
 export interface ActivityRow {
+  item: ActivityItem;
   txId: string;
   kind: "received" | "sent" | "self";
   label: string;
@@ -15,70 +102,32 @@ export interface ActivityRow {
   bridge?: unknown;
 }
 
-type Pending = Record<string, unknown>;
-const RECENT = 10;
-
-const num = (value: unknown) => (typeof value === "number" ? value : 0);
-const str = (value: unknown) => (typeof value === "string" ? value : undefined);
-
-export function pendingTotal(pending: Pending[] | undefined): number {
-  return (pending ?? [])
-    .filter((p) => p.status !== "confirmed")
-    .reduce((sum, p) => sum + num(p.totalAmount) + num(p.fee), 0);
+function homeKind(item: ActivityItem): ActivityRow["kind"] {
+  if (item.isPending) return "sent";
+  if (item.isCoinbase) return "received";
+  return item.type === "sent" || item.type === "self" ? item.type : "received";
 }
 
-export function shownBalance(
-  balance: number,
-  pending: Pending[] | undefined,
-): number {
-  return Math.max(0, balance - pendingTotal(pending));
+function homeLabel(item: ActivityItem, kind: ActivityRow["kind"]): string {
+  if (item.bridge) return "Bridge to Base";
+  if (item.isCoinbase) return "Coinbase Reward";
+  return kind === "sent" ? "To:" : kind === "self" ? "Own:" : "From:";
 }
 
-function pendingRow(p: Pending): ActivityRow {
-  const recipients = Array.isArray(p.recipients)
-    ? (p.recipients as Pending[])
-    : [];
-  const bridge = p.bridge as Pending | undefined;
-  const to = str(bridge?.destination) ?? str(recipients[0]?.address);
+function homeRow(item: ActivityItem): ActivityRow {
+  const kind = homeKind(item);
+  const plain = !item.bridge && !item.isCoinbase;
   return {
-    txId: str(p.txId) ?? "",
-    kind: "sent",
-    label: bridge ? "Bridge to Base" : "To:",
-    counterparty: bridge ? undefined : to,
-    amount: num(p.totalAmount),
-    fee: num(p.fee),
-    timestamp: num(p.timestamp),
-    isPending: true,
-    bridge,
-  };
-}
-
-function historyRow(e: HistoryEntry): ActivityRow {
-  const kind = e.isCoinbase
-    ? "received"
-    : e.type === "sent" || e.type === "self"
-      ? e.type
-      : "received";
-  const label = e.bridge
-    ? "Bridge to Base"
-    : e.isCoinbase
-      ? "Coinbase Reward"
-      : kind === "sent"
-        ? "To:"
-        : kind === "self"
-          ? "Own:"
-          : "From:";
-  const plain = !e.bridge && !e.isCoinbase;
-  return {
-    txId: e.txId,
+    item,
+    txId: item.txId,
     kind,
-    label,
-    counterparty: plain ? (kind === "sent" ? e.to : e.from) : undefined,
-    amount: e.amount,
-    fee: e.fee,
-    timestamp: e.timestamp,
-    isPending: false,
-    bridge: e.bridge,
+    label: homeLabel(item, kind),
+    counterparty: plain ? (kind === "sent" ? item.to : item.from) : undefined,
+    amount: item.amount,
+    fee: item.fee,
+    timestamp: item.timestamp,
+    isPending: item.isPending,
+    bridge: item.bridge,
   };
 }
 
@@ -86,15 +135,9 @@ export function recentActivity(
   pending: Pending[] | undefined,
   history: unknown[] | undefined,
 ): ActivityRow[] {
-  const open = (pending ?? []).filter((p) => p.status !== "confirmed");
-  const pendingIds = new Set(open.map((p) => p.txId));
-  const confirmed = ((history ?? []) as HistoryEntry[]).filter(
-    (e) => !pendingIds.has(e.txId),
-  );
-  return [...open.map(pendingRow), ...confirmed.map(historyRow)].slice(
-    0,
-    RECENT,
-  );
+  return activityList(pending, history)
+    .slice(0, RECENT)
+    .map(({ item }) => homeRow(item));
 }
 
 export function rowAmountText(
@@ -108,3 +151,72 @@ export function rowAmountText(
 
 export const counterpartyText = (row: ActivityRow) =>
   row.counterparty ? shortAddress(row.counterparty) : "";
+
+// ---- History screen cards ----
+
+export type CardKind = "received" | "sent" | "self";
+
+export interface HistoryCard {
+  item: ActivityItem;
+  kind: CardKind;
+  title: string;
+  /** "-" sent, "+" received, nothing for a consolidation. */
+  sign: "-" | "+" | "";
+  /** "To Base", "To" or "From", with the full counterparty; none for coinbase or consolidation. */
+  counterparty?: { label: string; text: string };
+  /** A pending payment's state, read at the time it is shown. */
+  status?: ShownStatus;
+}
+
+/** By the entry's type; an entry without one is placed by the ends that are this address. */
+function cardKind(item: ActivityItem, address: string | undefined): CardKind {
+  if (item.isCoinbase) return "received";
+  if (item.type === "received" || item.type === "sent" || item.type === "self")
+    return item.type;
+  const toUs = address !== undefined && item.to === address;
+  if (toUs && item.from === address) return "self";
+  return toUs ? "received" : "sent";
+}
+
+const CARD_TITLES: Record<CardKind, string> = {
+  received: "Received",
+  sent: "Sent",
+  self: "Consolidation",
+};
+const SIGNS: Record<CardKind, HistoryCard["sign"]> = {
+  received: "+",
+  sent: "-",
+  self: "",
+};
+
+function cardCounterparty(
+  item: ActivityItem,
+  kind: CardKind,
+): HistoryCard["counterparty"] {
+  if (item.isCoinbase || kind === "self") return undefined;
+  const text = kind === "sent" ? item.to : item.from;
+  if (!text) return undefined;
+  const label = item.bridge ? "To Base" : kind === "sent" ? "To" : "From";
+  return { label, text };
+}
+
+export function historyCard(
+  { item, pending }: Listed,
+  address: string | undefined,
+  now: number,
+): HistoryCard {
+  const kind = cardKind(item, address);
+  const title = item.bridge
+    ? "Bridge to Base"
+    : item.isCoinbase
+      ? "Coinbase Reward"
+      : CARD_TITLES[kind];
+  return {
+    item,
+    kind,
+    title,
+    sign: SIGNS[kind],
+    counterparty: cardCounterparty(item, kind),
+    status: pending ? shownStatus(pending as never, now) : undefined,
+  };
+}

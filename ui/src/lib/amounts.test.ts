@@ -1,9 +1,16 @@
 import { expect, test } from "vitest";
 import {
+  detailsShortAddress,
+  detailsTimestamp,
+  exactNock,
+  feeText,
   formatNock,
+  historyRelativeTime,
+  historyShortAddress,
   priceText,
   relativeTime,
   shortAddress,
+  summaryNock,
   usdEstimate,
 } from "./amounts";
 
@@ -55,4 +62,73 @@ test.each([
   [new Date(2026, 11, 14, 9).getTime(), "Dec 14"],
 ])("%i reads %s", (ms, text) => {
   expect(relativeTime(ms, NOW)).toBe(text);
+});
+
+test.each([
+  [0, "0 nicks"],
+  [1, "1 nick"],
+  [99, "99 nicks"],
+  [1000, "1,000 nicks"],
+  [65535, "65,535 nicks"],
+  [NOCK, "1 NOCK"],
+  [NOCK + NOCK / 2, "1.5 NOCK"],
+  [NOCK + 1, "1.00001526 NOCK"],
+  [1234 * NOCK, "1,234 NOCK"],
+])("fee of %i nicks reads %s", (nicks, text) => {
+  expect(feeText(nicks)).toBe(text);
+});
+
+test.each([
+  [NOCK, "1.00"],
+  [1234.5 * NOCK, "1,234.50"],
+  [1, "0.00001526"],
+  [NOCK / 8, "0.125"],
+])("summary of %i nicks reads %s", (nicks, text) => {
+  expect(summaryNock(nicks)).toBe(text);
+});
+
+test.each([
+  [0, "0"],
+  [1, "0.0000152587890625"],
+  [80_904_192, "1234.5"],
+  [65535, "0.9999847412109375"],
+  [Number.MAX_SAFE_INTEGER, "137438953471.9999847412109375"],
+])("%i nicks are exactly %s NOCK", (nicks, text) => {
+  expect(exactNock(nicks)).toBe(text);
+});
+
+test.each([
+  [historyShortAddress, "123456789", "123456789"],
+  [historyShortAddress, "1234567890", "123456...567890"],
+  [detailsShortAddress, "1234567890123456", "1234567890123456"],
+  [detailsShortAddress, "12345678901234567", "12345678...01234567"],
+])("%o shortens %s to %s", (shorten, text, short) => {
+  expect(shorten(text)).toBe(short);
+});
+
+test.each([
+  [NOW - 59_000, "just now"],
+  [NOW - 60_000, "1 minute ago"],
+  [NOW - 59 * 60_000, "59 minutes ago"],
+  [NOW - 3_600_000, "1 hour ago"],
+  [NOW - 23 * 3_600_000, "23 hours ago"],
+  [NOW - 86_400_000, "1 day ago"],
+  [NOW - 40 * 86_400_000, "40 days ago"],
+])("history time of %i reads %s", (ms, text) => {
+  expect(historyRelativeTime(ms, NOW)).toBe(text);
+});
+
+const LOCAL = new Date(2026, 11, 14, 9, 5, 3).getTime();
+test.each([
+  [LOCAL, "12/14/2026, 09:05:03"],
+  [LOCAL / 1000, "12/14/2026, 09:05:03"],
+  [new Date(2026, 0, 2, 23, 59, 59).getTime(), "01/02/2026, 23:59:59"],
+  [new Date(2026, 0, 2, 0, 0, 0).getTime(), "01/02/2026, 00:00:00"],
+  [NaN, "Invalid date"],
+  [-5, "Invalid date"],
+  ["soon", "Invalid date"],
+  [undefined, "Invalid date"],
+  [8.64e15 + 1, "Invalid date"],
+])("timestamp %s reads %s", (value, text) => {
+  expect(detailsTimestamp(value)).toBe(text);
 });

@@ -145,6 +145,11 @@ class ChainData {
     }
   }
 
+  /** The history screen's load: the history alone. */
+  async loadHistory(id: string, force = false): Promise<void> {
+    await this.services.data.fetchTransactions(id, force);
+  }
+
   async refreshBalances(ids: string[], force: boolean): Promise<void> {
     const { data } = this.services;
     await Promise.all(ids.map((id) => data.fetchBalance(id, force)));

@@ -71,6 +71,7 @@
     "verifySignedDraft",
     "verifyPartialSignedDraft",
     "merge_signed_tx",
+    "maxSendAmount",
     "getMinNetworkFee",
     "getBaseFeePerWord",
   ];

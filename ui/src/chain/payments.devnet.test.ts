@@ -163,3 +163,29 @@ test("a payment is recorded, submitted, mined, seen by the poller and removed", 
   for (const output of named)
     expect(minted).toContainEqual(expect.objectContaining(output));
 });
+
+test("send all pays everything but the fee and leaves the wallet empty", async () => {
+  const { payments, poller, data, current } = app();
+  await devnet.fund(ADDRESS, 3 * NOCK);
+  expect((await data.fetchNotes("vault-main", true)).ok).toBe(true);
+  expect((await data.fetchBalance("vault-main", true)).ok).toBe(true);
+  const before = current().balance;
+  const reply = await engine.handleVaultMessage({
+    type: "vault:maxSendAmount",
+    address: ADDRESS,
+    notes: current().notes ?? [],
+    recipient: OTHER,
+    privateOutputs: false,
+  });
+  expect(reply.success).toBe(true);
+  const amount = Number(reply.success && reply.data?.amount);
+
+  const sent = await payments.sendTransaction([{ address: OTHER, amount }]);
+  expect(sent.ok).toBe(true);
+  if (!sent.ok) return;
+  expect(amount + sent.value.feePaid).toBe(before);
+  await devnet.post("/devnet/mine", { count: 1 });
+  await poller.tick();
+  expect(current().pendingTransactions).toEqual([]);
+  expect(current().balance).toBe(0);
+});

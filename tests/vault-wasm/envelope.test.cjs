@@ -47,6 +47,7 @@ const EXPORTS = [
   "toWalletTxJam",
   "inspectTxJam",
   "rawTxSendRequest",
+  "maxSendAmount",
 ];
 
 let core;

@@ -52,8 +52,9 @@ async function devnet(path, body) {
     method: "POST",
     body: JSON.stringify(body),
   });
-  assert.equal(answer.status, 200, await answer.text());
-  return answer.json();
+  const text = await answer.text();
+  assert.equal(answer.status, 200, text);
+  return JSON.parse(text);
 }
 
 /** The assets of an address's unspent notes, as the provider holds them. */

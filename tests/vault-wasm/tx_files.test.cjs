@@ -98,10 +98,7 @@ test("the keyless operations: fee constants, draft checks and merging", () => {
     core.maxSendAmount("not-an-address", "[]", keys.addressB, false, null),
     /^invalid wallet address: /,
   );
-  fails(
-    core.maxSendAmount(keys.addressA, "[]", keys.addressB, false, 12),
-    /./,
-  );
+  fails(core.maxSendAmount(keys.addressA, "[]", keys.addressB, false, 12), /./);
 });
 
 test("signing needs an unlocked vault's wallet: a bad record is refused before any key is read", () => {

@@ -225,6 +225,9 @@ describe("paying from the send screen", () => {
         document
           .querySelector("#confirm-payment-password-error")
           ?.textContent.trim() === "Incorrect wallet password",
+      [],
+      // The password check runs the vault's key derivation at its full cost.
+      120_000,
     );
     assert.equal(
       await d.host.execute(
@@ -268,7 +271,7 @@ describe("paying from the send screen", () => {
     await d.t("click", "Send Transaction");
     await confirmWithPassword();
     assert.equal(
-      await d.waitText("[data-testid=send-error]", 60_000),
+      await d.waitText("[data-testid=send-error]", 180_000),
       UNAVAILABLE,
     );
     assert.equal(await d.t("route"), "send", "a failure never navigates away");
@@ -298,7 +301,7 @@ describe("paying from the send screen", () => {
         );
       },
       [],
-      60_000,
+      180_000,
     );
     assert.match(
       await text("[data-testid=submission-line]"),

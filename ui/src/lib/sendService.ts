@@ -93,10 +93,18 @@ export async function minimumFee(): Promise<number> {
     : 1;
 }
 
+const WRONG_PASSWORD_REPLY = "failed to unwrap VMK";
+
 /** The password check before money moves: true, or the text to show. */
 export async function confirmPassword(password: string): Promise<Result<true>> {
   if (password === "") return err(SEND_TEXTS.wrongPassword);
   const matches = await vaultClient.checkPassword(password);
-  if (!matches.ok) return err(SEND_TEXTS.confirmFailed);
+  // The vault answers a wrong password by failing to unwrap its key, not with "no match".
+  if (!matches.ok)
+    return err(
+      matches.error === WRONG_PASSWORD_REPLY
+        ? SEND_TEXTS.wrongPassword
+        : SEND_TEXTS.confirmFailed,
+    );
   return matches.value ? ok(true) : err(SEND_TEXTS.wrongPassword);
 }

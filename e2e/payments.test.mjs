@@ -241,7 +241,8 @@ describe("paying from the send screen", () => {
 
     const row = await pendingRow();
     assert.match(row, /^To: 9phXGA\.\.\.56Jt /);
-    assert.match(row, /(Submitted|Accepted)/);
+    // The poller may already have seen it in the mempool, which that label then shows.
+    assert.match(row, /(Submitted|Accepted|In mempool)/);
     assert.match(row, /−[\d,]+\.\d\d NOCK/);
     assert.match(await text(".balance-card"), /[\d,]+\.\d\d pending/);
 

@@ -410,5 +410,18 @@ TEST_F(ServiceTest, InjectedFaultsHitProviderPathsOnly) {
             200u);
 }
 
+TEST_F(ServiceTest, AFaultNarrowedToOnePathLeavesTheOthersServed) {
+  post("/devnet/knobs", R"({"fail": "502", "count": 1, "failPath": "/nockchain."})");
+  const auto tip = R"({"jsonrpc":"2.0","id":"price","method":"getTip","params":[]})";
+  EXPECT_EQ(post("/rpc", tip).status, 200u);
+  const auto relay = post("/nockchain.public.v2.NockchainService/WalletSendTransaction", "");
+  EXPECT_EQ(relay.status, 502u);
+  EXPECT_THAT(relay.content_type, HasSubstr("text/html"));
+  // Counted as before: the fault is spent, and a later plain fault is not narrowed.
+  EXPECT_NE(post("/nockchain.public.v2.NockchainService/WalletSendTransaction", "").status, 502u);
+  post("/devnet/knobs", R"({"fail": "502", "count": 1})");
+  EXPECT_EQ(post("/rpc", tip).status, 502u);
+}
+
 }  // namespace
 }  // namespace quillory::devnet::testing

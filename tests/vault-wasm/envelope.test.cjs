@@ -56,6 +56,7 @@ const EXPORTS = [
   "parsedTxInfo",
   "parsedTxSigningInputs",
   "parsedTxApplySignatures",
+  "maxSendAmount",
 ];
 
 let core;

@@ -7,6 +7,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { fails, value } = require("../wasm-common/envelope.cjs");
+const keys = require("./keys.cjs");
 
 const root = path.join(__dirname, "..", "..");
 const dist = path.join(root, "build", "wasm-dist");
@@ -93,6 +94,11 @@ test("the keyless operations: fee constants, draft checks and merging", () => {
   const merged = value(core.merge_signed_tx(bytes, bytes));
   assert.ok(merged instanceof Uint8Array && merged.length > 0);
   fails(core.composeUnsignedTx("not-an-address", "[]", "[]", null), /./);
+  fails(
+    core.maxSendAmount("not-an-address", "[]", keys.addressB, false, null),
+    /^invalid wallet address: /,
+  );
+  fails(core.maxSendAmount(keys.addressA, "[]", keys.addressB, false, 12), /./);
 });
 
 test("signing needs an unlocked vault's wallet: a bad record is refused before any key is read", () => {

@@ -72,6 +72,7 @@
     "verifySignedDraft",
     "verifyPartialSignedDraft",
     "merge_signed_tx",
+    "maxSendAmount",
     "getMinNetworkFee",
     "getBaseFeePerWord",
     "compose_tx_v1_min_inputs",

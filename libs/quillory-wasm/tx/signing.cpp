@@ -164,6 +164,16 @@ val raw_merge_signed_tx(const val& first, const val& second) {
   return success(quillory::wasm::bytes_value(*merged));
 }
 
+// The amount crosses as decimal text so that no value of 64 bits is rounded on the way.
+val raw_max_send_amount(const std::string& sender, const std::string& notes,
+                        const std::string& recipient, bool private_outputs,
+                        const val& chain_height) {
+  auto amount =
+      tx::max_send_amount(sender, notes, recipient, private_outputs, height_of(chain_height));
+  if (!amount) return failure(amount.message());
+  return success(val(std::to_string(*amount)));
+}
+
 val raw_get_min_network_fee() { return success(val(std::to_string(tx::get_min_network_fee()))); }
 
 val raw_get_base_fee_per_word() {
@@ -181,6 +191,7 @@ EMSCRIPTEN_BINDINGS(quillory_tx_signing) {
   emscripten::function("raw_verifySignedDraft", &raw_verify_signed_draft);
   emscripten::function("raw_verifyPartialSignedDraft", &raw_verify_partial_signed_draft);
   emscripten::function("raw_merge_signed_tx", &raw_merge_signed_tx);
+  emscripten::function("raw_maxSendAmount", &raw_max_send_amount);
   emscripten::function("raw_getMinNetworkFee", &raw_get_min_network_fee);
   emscripten::function("raw_getBaseFeePerWord", &raw_get_base_fee_per_word);
 }

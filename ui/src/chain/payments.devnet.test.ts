@@ -163,3 +163,36 @@ test("a payment is recorded, submitted, mined, seen by the poller and removed", 
   for (const output of named)
     expect(minted).toContainEqual(expect.objectContaining(output));
 });
+
+test("send all pays everything but the fee and leaves the wallet empty", async () => {
+  const { payments, poller, data, current } = app();
+  // Below the fee rules' activation height every word costs double: a sweep of two notes needs
+  // more than the first test left.
+  await devnet.fund(ADDRESS, 1000 * NOCK);
+  expect((await data.fetchNotes("vault-main", true)).ok).toBe(true);
+  expect((await data.fetchBalance("vault-main", true)).ok).toBe(true);
+  const before = current().balance;
+  // The same height the signing reads: below the fee rules' activation, words cost double.
+  const height = await fetch(`${devnet.origin}/devnet/status`).then(
+    async (r) => ((await r.json()) as { height?: number }).height,
+  );
+  const reply = await engine.handleVaultMessage({
+    type: "vault:maxSendAmount",
+    address: ADDRESS,
+    notes: current().notes ?? [],
+    recipient: OTHER,
+    privateOutputs: false,
+    ...(typeof height === "number" ? { chainHeight: height } : {}),
+  });
+  expect(reply.success ? "" : reply.error).toBe("");
+  const amount = Number(reply.success && reply.data?.amount);
+
+  const sent = await payments.sendTransaction([{ address: OTHER, amount }]);
+  expect(sent.ok ? "sent" : sent.error).toBe("sent");
+  if (!sent.ok) return;
+  expect(amount + sent.value.feePaid).toBe(before);
+  await devnet.post("/devnet/mine", { count: 1 });
+  await poller.tick();
+  expect(current().pendingTransactions).toEqual([]);
+  expect(current().balance).toBe(0);
+});

@@ -7,10 +7,12 @@ import {
   formatNock,
   historyRelativeTime,
   historyShortAddress,
+  parseAmount,
   priceText,
   relativeTime,
   shortAddress,
   summaryNock,
+  typedAmount,
   usdEstimate,
 } from "./amounts";
 
@@ -131,4 +133,61 @@ test.each([
   [8.64e15 + 1, "Invalid date"],
 ])("timestamp %s reads %s", (value, text) => {
   expect(detailsTimestamp(value)).toBe(text);
+});
+
+// ---- Typed amounts ----
+
+test.each([
+  ["1,234.5", 80_904_192],
+  ["1234.5", 80_904_192],
+  ["0.0000152587890625", 1],
+  // Half a nick rounds up, just under half rounds down.
+  ["0.00000762939453125", null], // 17 decimals
+  ["0.0000076293945312", 0],
+  ["0.0000076293945313", 1],
+  ["1", NOCK],
+  ["0", 0],
+  ["0.5", NOCK / 2],
+  ["137438953471.9999847412109375", 9_007_199_254_740_991], // 2^53 − 1 nicks
+  ["137438953471.9999847412109", 9_007_199_254_740_991],
+  ["137438953472", null], // 2^53 nicks
+  ["1,23", null],
+  ["12,345,678", 12_345_678 * NOCK],
+  ["1234,567", null],
+  [",123", null],
+  ["1.", null],
+  [".5", null],
+  ["", null],
+  ["-1", null],
+  ["1e3", null],
+  ["0x10", null],
+  [" 2 ", 2 * NOCK],
+])("the entry %j is %s nicks", (text, nicks) => {
+  expect(parseAmount(text)).toBe(nicks);
+});
+
+test.each([
+  ["1,234", "", "1234"],
+  ["12.", "12", "12."],
+  ["12.a", "12.", "12."],
+  ["1.2.3", "1.2", "1.2"],
+  ["", "5", ""],
+  ["0.12345678901234567", "0.1234567890123456", "0.1234567890123456"],
+])("typing %j after %j keeps %j", (next, previous, kept) => {
+  expect(typedAmount(next, previous)).toBe(kept);
+});
+
+test.each([
+  [1, "0.0000152587890625"],
+  [NOCK, "1"],
+  [80_904_192, "1234.5"],
+  [9_007_199_254_740_991, "137438953471.9999847412109375"],
+  [0, "0"],
+])("%i nicks as entry text reads %s", (nicks, text) => {
+  expect(exactNock(nicks)).toBe(text);
+});
+
+test("entry text of any nick count reads back to the same count", () => {
+  for (const nicks of [1, 2, 3, 255, 65535, 65537, 123_456_789, 2 ** 40 + 7])
+    expect(parseAmount(exactNock(nicks))).toBe(nicks);
 });

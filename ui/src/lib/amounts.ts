@@ -20,6 +20,43 @@ export function usdEstimate(nicks: number, price: number): string | null {
   return `~${usd.toFixed(usd >= 1 ? 2 : 3)} USD`;
 }
 
+// ---- Typed amounts: the text a person enters, read exactly into nicks and written back. ----
+
+/** The largest amount in nicks the interface handles exactly (2^53 − 1). */
+export const MAX_NICKS = Number.MAX_SAFE_INTEGER;
+const MAX_DECIMALS = 16;
+const ENTRY = /^(\d{1,3}(?:,\d{3})+|\d+)(?:\.(\d{1,16}))?$/;
+const NICKS = BigInt(NICKS_PER_NOCK);
+// A number on its way to being typed: "", "12", "12.", "12.5" (the decimals' limit included).
+const TYPING = /^\d*\.?\d{0,16}$/;
+
+/**
+ * nicks of an entered amount ("1,234.5", "0.0000152587890625"), rounded half up; null for any
+ * other text and for amounts above 2^53 − 1 nicks. Integer arithmetic throughout: no decimal
+ * text is ever read through a float.
+ */
+export function parseAmount(text: string): number | null {
+  const match = ENTRY.exec(text.trim());
+  if (!match) return null;
+  const whole = match[1]!.replaceAll(",", "");
+  const decimals = match[2] ?? "";
+  const scale = 10n ** BigInt(decimals.length);
+  const scaled = BigInt(whole + decimals) * NICKS;
+  const nicks = (2n * scaled + scale) / (2n * scale);
+  return nicks <= BigInt(MAX_NICKS) ? Number(nicks) : null;
+}
+
+/**
+ * The field's text after a keystroke: commas go, and the new text stays only while it still
+ * reads as a number (or is empty); otherwise the previous text stays.
+ */
+export function typedAmount(next: string, previous: string): string {
+  const text = next.replaceAll(",", "");
+  return TYPING.test(text) ? text : previous;
+}
+
+// ---- End of typed amounts. ----
+
 export function priceText(price: number): string {
   return price.toLocaleString("en-US", {
     style: "currency",

@@ -238,7 +238,7 @@ function createPaymentServices(
   return { payments, poller };
 }
 
-const vaultNickname = (id: string) =>
+export const vaultNickname = (id: string) =>
   id.startsWith(VAULT_PREFIX) ? id.slice(VAULT_PREFIX.length) : id;
 
 /** Replaces one wallet record whole, in the list and as the active copy. */

@@ -232,6 +232,32 @@ export const toWalletTxJam = (base64Jam: string) =>
     ? request({ type: "vault:toWalletTxJam", base64Jam })
     : refuse("base64Jam missing");
 
+/** The largest gift one payment to `recipient` can carry from `notes` after the fee, in nicks. */
+export async function maxSendAmount(
+  address: string,
+  notes: unknown[],
+  recipient: string,
+  privateOutputs: boolean,
+  chainHeight?: number,
+): Promise<Result<number>> {
+  const amount = await part(
+    {
+      type: "vault:maxSendAmount",
+      address,
+      notes,
+      recipient,
+      privateOutputs,
+      chainHeight,
+    },
+    "amount",
+  );
+  if (!amount.ok) return amount;
+  const nicks = typeof amount.value === "string" ? Number(amount.value) : NaN;
+  return Number.isSafeInteger(nicks) && /^\d+$/.test(amount.value)
+    ? ok(nicks)
+    : err("Invalid maxSendAmount response from WASM");
+}
+
 /** The minimum network fee in nicks. */
 export async function getMinNetworkFee(): Promise<Result<bigint>> {
   const fee = await part({ type: "vault:getMinNetworkFee" }, "fee");

@@ -449,6 +449,18 @@ describe("stored values and the wallet file", () => {
       success: true,
       data: { fee: "256" },
     });
+    // Send all needs no key, so a locked vault still plans it; bad input gets the core's text.
+    expect(
+      await r.send("maxSendAmount", {
+        address: ADDRESS_A,
+        notes: [],
+        recipient: "not an address",
+        privateOutputs: false,
+      }),
+    ).toEqual(failure(expect.stringMatching(/^invalid /) as never));
+    expect(
+      await r.send("maxSendAmount", { address: ADDRESS_A, notes: "[]" }),
+    ).toEqual(failure("notes must be an array"));
     for (const type of ["createAndSignTxWithOptions", "signTxJam"])
       expect(await r.send(type, { nickname: "a", base64Jam: "AA==" })).toEqual(
         failure("Vault is locked"),

@@ -72,6 +72,7 @@ const KNOWN_TYPES: Record<VaultType, true> = {
   "vault:toRawTxJam": true,
   "vault:toWalletTxJam": true,
   "vault:getMinNetworkFee": true,
+  "vault:maxSendAmount": true,
   "vault:signKeyproofV1": true,
   "vault:sealSecret": true,
   "vault:openSecret": true,
@@ -389,6 +390,28 @@ export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
     });
   }
 
+  /** Send all needs no key: it plans a sweep of public notes to one address. */
+  function sendAllAmount(message: VaultRequest, core: VaultWasm): Answer {
+    const m = message as Record<string, unknown>;
+    if (!Array.isArray(m.notes)) return err("notes must be an array");
+    const height = typeof m.chainHeight === "number" ? m.chainHeight : null;
+    const amount = andThen(field(message, "address"), (address) =>
+      andThen(field(message, "recipient"), (recipient) =>
+        core.maxSendAmount(
+          address,
+          JSON.stringify(m.notes),
+          recipient,
+          m.privateOutputs === true,
+          height,
+        ),
+      ),
+    );
+    if (!amount.ok) return amount;
+    return /^\d+$/.test(amount.value)
+      ? ok({ amount: amount.value })
+      : err(invalidResponse("maxSendAmount"));
+  }
+
   function signFile(
     message: VaultRequest,
     core: VaultWasm,
@@ -576,6 +599,8 @@ export function createVaultEngine(options: VaultEngineOptions): VaultEngine {
         return signFile(message, core, false);
       case "vault:signTxJamSelected":
         return signFile(message, core, true);
+      case "vault:maxSendAmount":
+        return sendAllAmount(message, core);
       case "vault:getMinNetworkFee": {
         const fee = core.getMinNetworkFee();
         return fee.ok ? ok({ fee: fee.value }) : fee;

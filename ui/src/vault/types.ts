@@ -58,6 +58,14 @@ export type VaultRequest =
   | { type: "vault:toWalletTxJam"; base64Jam: string }
   | { type: "vault:getMinNetworkFee" }
   | {
+      type: "vault:maxSendAmount";
+      address: string;
+      notes: unknown[];
+      recipient: string;
+      privateOutputs: boolean;
+      chainHeight?: number;
+    }
+  | {
       type: "vault:signKeyproofV1";
       nickname: string;
       address: string;
@@ -98,6 +106,7 @@ export interface VaultAnswers {
   "vault:toRawTxJam": string;
   "vault:toWalletTxJam": string;
   "vault:getMinNetworkFee": { fee: string };
+  "vault:maxSendAmount": { amount: string };
   "vault:signKeyproofV1": KeyproofAnswer;
   "vault:sealSecret": string;
   "vault:openSecret": string;

@@ -42,6 +42,14 @@ export interface TxSigningModule {
   verifySignedDraft(draft: string, signed: string): Result<undefined>;
   verifyPartialSignedDraft(draft: string, signed: string): Result<undefined>;
   merge_signed_tx(first: Uint8Array, second: Uint8Array): Result<Uint8Array>;
+  /** The largest single payment to `recipient` after the fee, in nicks as decimal text. */
+  maxSendAmount(
+    senderAddress: string,
+    notesJson: string,
+    recipient: string,
+    privateOutputs: boolean,
+    chainHeight: number | null,
+  ): Result<string>;
   getMinNetworkFee(): Result<string>;
   getBaseFeePerWord(): Result<string>;
 }

@@ -62,7 +62,8 @@ HttpResponse Service::handle(const HttpRequest& request) {
 }
 
 std::optional<HttpResponse> Service::injected_fault(const HttpRequest& request) {
-  if (knobs_.fail.empty() || knobs_.fail_count == 0 || !provider_path(request.path)) {
+  if (knobs_.fail.empty() || knobs_.fail_count == 0 || !provider_path(request.path) ||
+      !starts_with(request.path, knobs_.fail_path)) {
     return std::nullopt;
   }
   const std::string kind = knobs_.fail;
@@ -241,6 +242,8 @@ HttpResponse Service::apply_knobs(const json& body) {
     }
     knobs_.fail = mode;
     knobs_.fail_count = body.value("count", -1);
+    const auto path = body.find("failPath");
+    knobs_.fail_path = path != body.end() && path->is_string() ? path->get<std::string>() : "";
   }
   if (body.contains("keyLifetimeSeconds")) {
     const auto& lifetime = body.at("keyLifetimeSeconds");

@@ -21,6 +21,9 @@ struct Knobs {
   unsigned latency_ms = 0;
   std::string fail;    // "", "500", "502", "401", "timeout" or "malformed"
   int fail_count = 0;  // how many requests still fail; negative: all of them
+  // Only provider paths beginning with this fail (empty: every provider path), so that a test
+  // can fault one endpoint while the wallet's background reads go on around it.
+  std::string fail_path;
   unsigned timeout_ms = 35000;
   // Keys issued from now on live at most this long (seconds), so that a wallet meets a
   // credential close to its end; none: the usual 720 hours.

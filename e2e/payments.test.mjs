@@ -7,17 +7,14 @@
 // the fee. Screenshots of the send screen, the dialog and the details screen in both themes
 // (build/e2e-screenshots/payments-*).
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { createThroughCheck, setPassword, start } from "./lib/driver.mjs";
-import { makeProfile, repoRoot, walletFile } from "./lib/webdriver.mjs";
+import { devnet, PROVIDER, startDevnet } from "./lib/devnet.mjs";
+import { makeProfile, walletFile } from "./lib/webdriver.mjs";
 
-// The default build's provider origin (cmake/ReleaseSettings.cmake).
-const PROVIDER = "http://127.0.0.1:27100";
-const DEVNET = join(repoRoot, "build/bin/quillory-devnet");
 const NOCK = 65536;
 const PASSWORD = "Quillory1";
 // Two addresses of published test phrases: they only receive here.
@@ -25,37 +22,6 @@ const PAYEE_A = "9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt";
 const PAYEE_B = "9yPePjfWAdUnzaQKyxcRXKRa5PpUzKKEwtpECBZsUYt9Jd7egSDEWoV";
 const UNAVAILABLE =
   "Transaction service unavailable (HTTP 502). Check Activity before retrying.";
-
-async function startDevnet(dataDir) {
-  if (!existsSync(DEVNET)) throw new Error(`missing ${DEVNET}: run make build`);
-  const child = spawn(
-    DEVNET,
-    ["--port", "27100", "--data", dataDir, "--price", "0.5"],
-    { stdio: ["ignore", "pipe", "inherit"] },
-  );
-  let seen = "";
-  await new Promise((ready, fail) => {
-    child.once("exit", (code) =>
-      fail(new Error(`devnet exited ${code} (is port 27100 taken?)`)),
-    );
-    child.stdout.on("data", (chunk) => {
-      seen += chunk.toString();
-      if (seen.includes("listening on")) ready();
-    });
-  });
-  child.stdout.resume();
-  return child;
-}
-
-async function devnet(path, body) {
-  const answer = await fetch(PROVIDER + path, {
-    method: "POST",
-    body: JSON.stringify(body),
-  });
-  const text = await answer.text();
-  assert.equal(answer.status, 200, text);
-  return JSON.parse(text);
-}
 
 /** The assets of an address's unspent notes, as the provider holds them. */
 async function heldBy(address) {
@@ -72,7 +38,7 @@ describe("paying from the send screen", () => {
   let d;
   let own;
   before(async () => {
-    provider = await startDevnet(dataDir);
+    provider = (await startDevnet(dataDir)).child;
     d = await start(profile);
     d.prefix = "payments-";
   });
@@ -183,6 +149,15 @@ describe("paying from the send screen", () => {
       60_000,
     );
 
+    // The second payee is a contact, picked from the address book for its row.
+    await d.t("click", "Contacts");
+    await d.route("address-book");
+    await d.t("click", "+ Add Contact");
+    await d.t("type", "#contact-name", "Payee B");
+    await d.t("type", "#contact-address", PAYEE_B);
+    await d.t("click", "Add Contact");
+    await d.waitText("ul[aria-label=Contacts] .name");
+
     await openSend();
     assert.equal(
       await text("[data-testid=available]"),
@@ -206,7 +181,33 @@ describe("paying from the send screen", () => {
         ),
       );
     assert.equal(await sendAllShown(), false);
-    await d.t("type", "#recipient-address-1", PAYEE_B);
+    await d.host.execute(() =>
+      document
+        .querySelector(
+          'button[aria-label="Choose recipient #2 from the address book"]',
+        )
+        .click(),
+    );
+    await d.route("address-book");
+    await d.host.execute(
+      (address) =>
+        document
+          .querySelector(`button[aria-label="Payee B, ${address}"]`)
+          .click(),
+      PAYEE_B,
+    );
+    await d.route("send");
+    // The first row comes back as it was; the chosen address fills the second.
+    assert.deepEqual(
+      await d.host.execute(() =>
+        [
+          "#recipient-address-0",
+          "#recipient-amount-0",
+          "#recipient-address-1",
+        ].map((field) => document.querySelector(field)?.value),
+      ),
+      [PAYEE_A, "1.5", PAYEE_B],
+    );
     await d.t("type", "#recipient-amount-1", "2");
     const fee = await previewedFee();
     assert.doesNotMatch(fee, /^failed/);

@@ -39,11 +39,13 @@ export async function startDevnet(dataDir) {
   return { child, log };
 }
 
-/** One of the devnet's own control requests (faucet, mine, knobs). */
+/** One of the devnet's own control requests (faucet, mine, knobs); its JSON answer. */
 export async function devnet(path, body) {
   const answer = await fetch(PROVIDER + path, {
     method: "POST",
     body: JSON.stringify(body),
   });
-  assert.equal(answer.status, 200, await answer.text());
+  const text = await answer.text();
+  assert.equal(answer.status, 200, text);
+  return JSON.parse(text);
 }

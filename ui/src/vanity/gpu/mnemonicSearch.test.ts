@@ -107,8 +107,9 @@ async function run(
   return { events, documents };
 }
 
-// The self-test makes 3 dispatches, then 1 for the full-address match, then 1 more.
-const SELF_TEST_DISPATCHES = 5;
+// The self-test makes 4 dispatches (three batches and the full-address match); the search's
+// own dispatches come after them.
+const SELF_TEST_DISPATCHES = 4;
 
 describe("the GPU phrase search", () => {
   test("a match is recomputed on the CPU and is the wallet's own address", async () => {
@@ -190,7 +191,8 @@ describe("the GPU phrase search", () => {
   test("shaders this GPU cannot compile send the search to the CPU with the reason", async () => {
     const { events } = await run(
       () => Promise.reject(new WebGpuUnavailableError(SHADER_MESSAGES.compile)),
-      { maxAttempts: 1 },
+      // A prefix one candidate cannot reach, so the single attempt ends at the limit.
+      { maxAttempts: 1, prefix: "2zzzz" },
     );
     expect(events).toContainEqual({
       type: "backend",

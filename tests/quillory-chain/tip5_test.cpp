@@ -217,7 +217,11 @@ TEST(DigestText, EncodesAndDecodesCanonicalTexts) {
       {D(kPm1, 0, 0, 0, 0), "jpXCZY5jqM9"},
       {D(0, 1, 0, 0, 0), "jpXCZY5jqMA"},
       {D(0, 0, 0, 0, 0), "1"},
-      // Around 58^10, where texts turn eleven digits long: inner zero digits stay.
+      // Around 58^5 and 58^10, where texts turn six and eleven digits long: inner zero digits
+      // stay.
+      {D(656356767ULL, 0, 0, 0, 0), "zzzzz"},
+      {D(656356768ULL, 0, 0, 0, 0), "211111"},
+      {D(656356769ULL, 0, 0, 0, 0), "211112"},
       {D(430804206899405823ULL, 0, 0, 0, 0), "zzzzzzzzzz"},
       {D(430804206899405824ULL, 0, 0, 0, 0), "21111111111"},
       {D(430804206899405825ULL, 0, 0, 0, 0), "21111111112"},

@@ -18,9 +18,9 @@ using Wide = std::array<uint64_t, 6>;
 bool mul_add(Wide& w, uint64_t factor, uint64_t addend) {
   uint64_t carry = addend;
   for (uint64_t& word : w) {
-    const u128 t = static_cast<u128>(word) * factor + carry;
-    word = static_cast<uint64_t>(t);
-    carry = static_cast<uint64_t>(t >> 64);
+    const WideProduct product = mul_wide(word, factor);
+    word = product.lo + carry;
+    carry = product.hi + (word < carry ? 1 : 0);
   }
   return carry == 0;
 }
@@ -34,6 +34,21 @@ uint64_t div_mod(Wide& w, uint64_t divisor) {
     rem = cur % divisor;
   }
   return static_cast<uint64_t>(rem);
+}
+
+// w = w / divisor for a divisor below 2^32; returns the remainder. Taking each word in 32-bit
+// halves keeps every step a 64-bit division, which wasm32 has natively (a 128-bit one is a
+// runtime call there).
+uint64_t div_mod_small(Wide& w, uint32_t divisor) {
+  uint64_t rem = 0;
+  for (std::size_t i = w.size(); i-- > 0;) {
+    const uint64_t high = (rem << 32) | (w[i] >> 32);
+    rem = high % divisor;
+    const uint64_t low = (rem << 32) | (w[i] & 0xFFFFFFFFULL);
+    rem = low % divisor;
+    w[i] = ((high / divisor) << 32) | (low / divisor);
+  }
+  return rem;
 }
 
 bool is_zero(const Wide& w) {
@@ -51,21 +66,21 @@ std::string to_b58(const Digest& digest) {
   Wide v{};
   for (int i = 4; i >= 0; --i) mul_add(v, gl::kP, digest.limbs[i]);
   if (is_zero(v)) return "1";
-  // One wide division per ten digits; the digits of each chunk come from word arithmetic.
-  // Every chunk but the most significant one is exactly ten digits, leading '1's included.
-  constexpr uint64_t kChunk = 430804206899405824ULL;  // 58^10
-  constexpr int kChunkDigits = 10;
-  std::string text;
+  // One wide division per five digits; the digits of each chunk come from word arithmetic.
+  // Every chunk but the most significant one is exactly five digits, leading '1's included.
+  constexpr uint32_t kChunk = 656356768;  // 58^5
+  constexpr int kChunkDigits = 5;
+  std::array<char, 64> text{};  // a value below p^5 < 58^55 has at most 55 digits
+  std::size_t start = text.size();
   while (!is_zero(v)) {
-    uint64_t chunk = div_mod(v, kChunk);
+    uint64_t chunk = div_mod_small(v, kChunk);
     const bool top = is_zero(v);
     for (int i = 0; i < kChunkDigits && (!top || chunk != 0); ++i) {
-      text.push_back(kAlphabet[static_cast<std::size_t>(chunk % 58)]);
+      text[--start] = kAlphabet[static_cast<std::size_t>(chunk % 58)];
       chunk /= 58;
     }
   }
-  std::reverse(text.begin(), text.end());
-  return text;
+  return {text.data() + start, text.size() - start};
 }
 
 Result<Digest> from_b58(std::string_view text) {

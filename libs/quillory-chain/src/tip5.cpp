@@ -31,10 +31,8 @@ inline uint64_t mask_if(bool condition) { return uint64_t{0} - static_cast<uint6
 
 inline uint64_t canonical(uint64_t x) { return x - (gl::kP & mask_if(x >= gl::kP)); }
 
-// n mod p for any n < 2^128 (2^64 = epsilon and 2^96 = -1 modulo p).
-inline uint64_t reduce(u128 n) {
-  const auto lo = static_cast<uint64_t>(n);
-  const auto hi = static_cast<uint64_t>(n >> 64);
+// hi * 2^64 + lo mod p (2^64 = epsilon and 2^96 = -1 modulo p).
+inline uint64_t reduce(uint64_t lo, uint64_t hi) {
   uint64_t t = 0;
   // A borrow means t stands for t - 2^64, that is t - epsilon; t is then above epsilon.
   const bool borrow = __builtin_sub_overflow(lo, hi >> 32, &t);
@@ -46,7 +44,10 @@ inline uint64_t reduce(u128 n) {
   return canonical(u);
 }
 
-inline uint64_t mul(uint64_t a, uint64_t b) { return reduce(static_cast<u128>(a) * b); }
+inline uint64_t mul(uint64_t a, uint64_t b) {
+  const WideProduct product = mul_wide(a, b);
+  return reduce(product.lo, product.hi);
+}
 
 inline uint64_t add(uint64_t a, uint64_t b) {
   uint64_t s = 0;
@@ -109,8 +110,11 @@ inline void mds(const Tip5State& t, Tip5State& u) {
     }
   }
 #endif
+  // sum_hi * 2^32 + sum_lo in two 64-bit halves, without 128-bit shifts and adds.
   for (int i = 0; i < 16; ++i) {
-    u[i] = reduce((static_cast<u128>(sum_hi[i]) << 32) + sum_lo[i]);
+    const uint64_t lo = (sum_hi[i] << 32) + sum_lo[i];
+    const uint64_t carry = lo < sum_lo[i] ? 1 : 0;
+    u[i] = reduce(lo, (sum_hi[i] >> 32) + carry);
   }
 }
 

@@ -28,10 +28,8 @@ inline constexpr uint64_t sub(uint64_t a, uint64_t b) { return a >= b ? a - b : 
 
 inline constexpr uint64_t neg(uint64_t a) { return a == 0 ? 0 : kP - a; }
 
-// n mod p for any n < 2^128, using 2^64 = 2^32 - 1 and 2^96 = -1 (mod p).
-inline constexpr uint64_t reduce128(u128 n) {
-  const auto lo = static_cast<uint64_t>(n);
-  const auto hi = static_cast<uint64_t>(n >> 64);
+// hi * 2^64 + lo mod p, using 2^64 = 2^32 - 1 and 2^96 = -1 (mod p).
+inline constexpr uint64_t reduce_halves(uint64_t lo, uint64_t hi) {
   const uint64_t mid = hi & 0xFFFFFFFFULL;
   const uint64_t top = hi >> 32;
   uint64_t t = lo >= top ? lo - top : lo + (kP - top);
@@ -41,8 +39,14 @@ inline constexpr uint64_t reduce128(u128 n) {
   return u >= kP ? u - kP : u;
 }
 
+// n mod p for any n < 2^128.
+inline constexpr uint64_t reduce128(u128 n) {
+  return reduce_halves(static_cast<uint64_t>(n), static_cast<uint64_t>(n >> 64));
+}
+
 inline constexpr uint64_t mul(uint64_t a, uint64_t b) {
-  return reduce128(static_cast<u128>(a) * b);
+  const WideProduct product = mul_wide(a, b);
+  return reduce_halves(product.lo, product.hi);
 }
 
 inline constexpr uint64_t square(uint64_t a) { return mul(a, a); }

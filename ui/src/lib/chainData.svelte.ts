@@ -65,8 +65,10 @@ class ChainData {
     return this.#services;
   }
 
+  // Screens read this while rendering, where creating the services (whose price subscription
+  // writes state) is not allowed; the address is a release setting and needs none of them.
   get explorerUrl(): string {
-    return this.services.network.EXPLORER_URL;
+    return (this.#services?.network ?? releaseNetwork()).EXPLORER_URL;
   }
 
   #create(): Services {

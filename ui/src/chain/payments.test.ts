@@ -309,3 +309,17 @@ test("clearing an entry releases its notes", async () => {
   relay.answers = [ACK];
   expect((await service.sendTransaction(PAY)).ok).toBe(true);
 });
+
+test("a payment seen in a block takes the notes it spent with it; clearing one does not", async () => {
+  const other = { firstName: "f2", lastName: "l2", assets: 7000, version: 1 };
+  wallets[0]!.notes = [NOTE, other];
+  wallets[0]!.pendingTransactions = [{ ...SIGNED, txId: "TX1" } as never];
+  await payments().confirmPendingTransactions("w", ["TX1"]);
+  expect(wallets[0]!.pendingTransactions).toEqual([]);
+  expect(wallets[0]!.notes).toEqual([other]);
+
+  wallets[0]!.notes = [NOTE, other];
+  wallets[0]!.pendingTransactions = [{ ...SIGNED, txId: "TX1" } as never];
+  await payments().deletePendingTransaction("w", "TX1");
+  expect(wallets[0]!.notes).toEqual([NOTE, other]);
+});

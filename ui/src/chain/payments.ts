@@ -2,7 +2,12 @@
 // before it is sent, so a failed send loses nothing and keeps its notes reserved; resubmission
 // sends the same bytes again and counts the attempt; the provider's answers move its status.
 import { err, ok, type Result } from "../core/result";
-import { reservedNotes, type PendingTransaction } from "./pending";
+import {
+  noteName,
+  reservedNotes,
+  settleConfirmed,
+  type PendingTransaction,
+} from "./pending";
 import {
   getTransactionSubmission,
   isTransactionInMempool,
@@ -92,11 +97,6 @@ export const TEXTS = {
 } as const;
 
 const LOG = "[SendTransaction]";
-
-function noteName(note: unknown): string {
-  const n = note as { firstName?: unknown; lastName?: unknown };
-  return `${String(n.firstName)}/${String(n.lastName)}`;
-}
 
 export function createPayments(deps: PaymentDeps) {
   const now = deps.now ?? Date.now;
@@ -338,11 +338,24 @@ export function createPayments(deps: PaymentDeps) {
   const deletePendingTransaction = (id: string, txId: string) =>
     removePendingTransactions(id, [txId]);
 
+  /** Payments seen in a block: their entries go, and the notes they spent with them. */
+  async function confirmPendingTransactions(
+    id: string,
+    txIds: string[],
+  ): Promise<Result<void>> {
+    const wallet = deps.records.find(id);
+    if (!wallet) return err(TEXTS.walletNotFound);
+    deps.records.update(id, settleConfirmed(wallet, new Set(txIds)));
+    await deps.records.save();
+    return ok(undefined);
+  }
+
   return {
     sendTransaction,
     resubmitPendingTransaction,
     refreshSubmissionStatus,
     removePendingTransactions,
+    confirmPendingTransactions,
     deletePendingTransaction,
   };
 }

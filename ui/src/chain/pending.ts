@@ -89,6 +89,12 @@ export function shownStatus(
   };
 }
 
+/** The name a note is reserved under: its two name parts. */
+export function noteName(note: unknown): string {
+  const n = note as { firstName?: unknown; lastName?: unknown };
+  return `${String(n.firstName)}/${String(n.lastName)}`;
+}
+
 /** Names of the notes that unconfirmed payments already spend. */
 export function reservedNotes(pending: readonly { inputNotes?: unknown }[]) {
   const names = new Set<string>();
@@ -97,6 +103,31 @@ export function reservedNotes(pending: readonly { inputNotes?: unknown }[]) {
       for (const name of entry.inputNotes)
         if (typeof name === "string") names.add(name);
   return names;
+}
+
+interface Settling {
+  pendingTransactions?: { txId?: unknown; inputNotes?: unknown }[];
+  notes?: unknown[];
+}
+
+/**
+ * The wallet fields after some of its payments were seen in a block: their entries go, and so do
+ * the notes they spent. Those notes are no longer reserved once the entry is gone, so until the
+ * next notes read they would look spendable again and a payment made meanwhile would spend them
+ * twice.
+ */
+export function settleConfirmed<W extends Settling>(
+  wallet: W,
+  confirmed: ReadonlySet<string>,
+): Pick<W, "pendingTransactions" | "notes"> {
+  const pending = wallet.pendingTransactions ?? [];
+  const isDone = (e: { txId?: unknown }) =>
+    typeof e.txId === "string" && confirmed.has(e.txId);
+  const spent = reservedNotes(pending.filter(isDone));
+  return {
+    pendingTransactions: pending.filter((e) => !isDone(e)),
+    notes: wallet.notes?.filter((n) => !spent.has(noteName(n))),
+  } as Pick<W, "pendingTransactions" | "notes">;
 }
 
 export const CLEAR_PENDING_CONFIRMATION =

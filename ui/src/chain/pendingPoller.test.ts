@@ -27,7 +27,7 @@ function rig(blockHeights: Record<string, number | null>) {
         if (gate) await gate;
         return ok(undefined);
       },
-      removePendingTransactions: async (id, ids) => {
+      confirmPendingTransactions: async (id, ids) => {
         log.push(`remove ${ids.join(",")}`);
         wallet.pendingTransactions = wallet.pendingTransactions!.filter(
           (e) => !ids.includes(e.txId),

@@ -1,6 +1,6 @@
 // Follows the active wallet's pending payments into a block: every tick refreshes their
 // submission status, then asks for each transaction; one found in a block is done, so its entry
-// goes and the wallet's history, balance and notes are read again. A tick never overlaps the
+// goes, with the notes it spent, and the wallet's history, balance and notes are read again. A tick never overlaps the
 // previous one, and a failed tick just waits for the next.
 import { getTransaction, type RpcClient } from "./reads";
 import type { Payments, PaymentWallet } from "./payments";
@@ -12,7 +12,7 @@ export interface PollerDeps {
   activeWallet(): PaymentWallet | null;
   payments: Pick<
     Payments,
-    "refreshSubmissionStatus" | "removePendingTransactions"
+    "refreshSubmissionStatus" | "confirmPendingTransactions"
   >;
   rpcV0(): RpcClient;
   /** Forced reloads of history, balance and notes. */
@@ -42,7 +42,7 @@ export function createPendingPoller(deps: PollerDeps) {
       await deps.payments.refreshSubmissionStatus(wallet.id);
       const done = await confirmedIds(deps.activeWallet() ?? wallet);
       if (done.length === 0) return;
-      await deps.payments.removePendingTransactions(wallet.id, done);
+      await deps.payments.confirmPendingTransactions(wallet.id, done);
       await deps.refreshConfirmed(wallet.id);
     } catch (reason) {
       deps.log?.warn("[PendingPoller] tick failed:", reason);

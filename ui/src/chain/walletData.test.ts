@@ -114,8 +114,16 @@ test("a failure keeps the loaded data, sets the status error and reaches the cal
   });
 });
 
-test("history: classified, cached 300 s, pending entries in a block pruned", async () => {
-  wallets[0]!.pendingTransactions = [{ txId: "done" }, { txId: "waiting" }];
+test("history: classified, cached 300 s, pending entries in a block pruned with the notes they spent", async () => {
+  wallets[0]!.pendingTransactions = [
+    { txId: "done", inputNotes: ["a/1"] },
+    { txId: "waiting", inputNotes: ["b/2"] },
+  ];
+  wallets[0]!.notes = [
+    { firstName: "a", lastName: "1" },
+    { firstName: "b", lastName: "2" },
+    { firstName: "c", lastName: "3" },
+  ];
   const v0 = new ScriptedClient("v0", {
     getTransactionsByAddress: () => ({
       transactions: [
@@ -129,7 +137,14 @@ test("history: classified, cached 300 s, pending entries in a block pruned", asy
   expect(
     history.ok && history.value.map((e) => [e.txId, e.type, e.amount]),
   ).toEqual([["done", "received", 5]]);
-  expect(wallets[0]!.pendingTransactions).toEqual([{ txId: "waiting" }]);
+  expect(wallets[0]!.pendingTransactions).toEqual([
+    { txId: "waiting", inputNotes: ["b/2"] },
+  ]);
+  // The spent note is gone at once; the one a waiting payment spends stays reserved.
+  expect(wallets[0]!.notes).toEqual([
+    { firstName: "b", lastName: "2" },
+    { firstName: "c", lastName: "3" },
+  ]);
   now += 299_000;
   await data.fetchTransactions("w");
   expect(v0.calls.length).toBe(1);

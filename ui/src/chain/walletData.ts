@@ -14,6 +14,7 @@ import {
   type BridgeDetector,
   type HistoryEntry,
 } from "./classify";
+import { settleConfirmed } from "./pending";
 import {
   getBalance,
   getNotesByAddress,
@@ -76,19 +77,12 @@ function olderClassification(history: unknown): boolean {
   );
 }
 
-/** Pending entries whose transaction the history shows in a block are done. */
-export function prunePending(
-  pending: DataWallet["pendingTransactions"],
-  history: HistoryEntry[],
-): DataWallet["pendingTransactions"] {
-  if (!pending) return pending;
-  const confirmed = new Set(
+/** The transactions the history shows in a block: their pending entries are done. */
+function confirmedIn(history: HistoryEntry[]): Set<string> {
+  return new Set(
     history
       .filter((e) => e.status === "confirmed" || (e.blockHeight ?? 0) > 0)
       .map((e) => e.txId),
-  );
-  return pending.filter(
-    (p) => !(typeof p.txId === "string" && confirmed.has(p.txId)),
   );
 }
 
@@ -212,10 +206,7 @@ export function createWalletData(deps: WalletDataDeps) {
           "transactions",
           {
             transactions: history,
-            pendingTransactions: prunePending(
-              latest.pendingTransactions,
-              history,
-            ),
+            ...settleConfirmed(latest, confirmedIn(history)),
           },
           history,
         );

@@ -2,7 +2,7 @@
 // to spend, what the form hands to a payment, the key that says a kept fee preview still fits
 // the form, and the route data that carries the rows to the address book and back.
 import { err, ok, type Result } from "../core/result";
-import { reservedNotes } from "../chain/pending";
+import { noteName, reservedNotes } from "../chain/pending";
 import type { Payment } from "../chain/payments";
 import { parseAmount } from "./amounts";
 
@@ -70,11 +70,6 @@ export function paymentsToSend(
   }
   return ok(payments);
 }
-
-const noteName = (note: unknown) => {
-  const n = note as { firstName?: unknown; lastName?: unknown };
-  return `${String(n.firstName)}/${String(n.lastName)}`;
-};
 
 interface SpendingWallet {
   id: string;

@@ -66,6 +66,7 @@ function randomEntropy(): Uint8Array {
 }
 
 const PHRASE_PREFIX = "3";
+const UNMATCHABLE_PREFIX = "1z";
 const PHRASE_BATCHES = [128, 128, 37];
 
 // Candidates from a random entropy, in batches on a pipeline sized for 4096 lanes: every GPU
@@ -179,10 +180,12 @@ async function pointParity(
   )
     throw new Error("multi-step dispatch differs from the CPU");
   // A lane one step before the end of its offset range tests that step, then reports the
-  // range exhausted (found 2) without testing further.
+  // range exhausted (found 2) without testing further. The prefix can never match (only the
+  // value 0 starts with "1", and it has one digit), so a match cannot end the walk first.
   const ending = need(startingPoints(module, [seeds[0]!]));
   ending[24] = 0xfffffffe;
-  search.initialize(ending, masks, prefixLengthOf(masks));
+  const unmatchable = need(module.vanity_set_prefix(UNMATCHABLE_PREFIX, false));
+  search.initialize(ending, unmatchable, prefixLengthOf(unmatchable));
   const [edge] = await search.dispatch(3);
   const [after] = await search.dispatch(1);
   if (
@@ -191,7 +194,9 @@ async function pointParity(
     after?.status !== 2 ||
     after.tested !== 0
   )
-    throw new Error("the end of the offset range is not reported");
+    throw new Error(
+      `the end of the offset range is not reported: ${JSON.stringify([edge, after])}`,
+    );
   module.vanity_clear();
   return `${checked + 3 * POINT_LANES} candidates; offset range end reported`;
 }

@@ -189,12 +189,16 @@ describe("paying from the send screen", () => {
         .click(),
     );
     await d.route("address-book");
-    await d.host.execute(
-      (address) =>
-        document
-          .querySelector(`button[aria-label="Payee B, ${address}"]`)
-          .click(),
-      PAYEE_B,
+    // The contacts are read after the screen shows; click once the entry is there.
+    await waitFor(
+      (address) => {
+        const entry = document.querySelector(
+          `button[aria-label="Payee B, ${address}"]`,
+        );
+        entry?.click();
+        return Boolean(entry);
+      },
+      [PAYEE_B],
     );
     await d.route("send");
     // The first row comes back as it was; the chosen address fills the second.

@@ -134,10 +134,8 @@ Status verify_draft(std::string_view draft_base64, std::string_view signed_base6
 }
 
 uint64_t pkh_threshold(const chain::SpendCondition& condition) {
-  for (const auto& p : condition) {
-    if (p.kind == chain::PrimitiveKind::kPkh) return p.m;
-  }
-  return 0;
+  const auto* pkh = chain::pkh_primitive(condition);
+  return pkh ? pkh->m : 0;
 }
 
 Status merge_spend(chain::Arena& arena, chain::SpendV1& into, const chain::SpendV1& other) {

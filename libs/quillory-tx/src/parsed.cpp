@@ -17,13 +17,6 @@ using nlohmann::json;
 
 namespace {
 
-const chain::LockPrimitive* pkh_of(const chain::SpendV1& spend) {
-  for (const auto& p : spend.witness.proof.condition) {
-    if (p.kind == chain::PrimitiveKind::kPkh) return &p;
-  }
-  return nullptr;
-}
-
 Result<std::array<uint64_t, 8>> limbs(const json& list, const char* what) {
   std::array<uint64_t, 8> out{};
   if (!list.is_array() || list.size() != out.size())
@@ -56,7 +49,7 @@ Result<chain::PkhSignatureEntry> read_entry(const json& item) {
 // Adds one verified signature to a spend; the same signature twice is a no-op.
 Status add_signature(chain::Arena& arena, chain::SpendV1& spend, const std::string& name,
                      const chain::PkhSignatureEntry& entry) {
-  const auto* pkh = pkh_of(spend);
+  const auto* pkh = chain::pkh_primitive(spend.witness.proof.condition);
   if (!pkh || std::find(pkh->hashes.items.begin(), pkh->hashes.items.end(), entry.pkh) ==
                   pkh->hashes.items.end())
     return fail("the key is not listed by spend " + name);
@@ -98,7 +91,7 @@ json ParsedTransaction::get_signing_inputs() const {
   json out = json::array();
   for (const auto& entry : tx_->spends.items) {
     const auto* spend = std::get_if<chain::SpendV1>(&entry.spend);
-    const auto* pkh = spend ? pkh_of(*spend) : nullptr;
+    const auto* pkh = spend ? chain::pkh_primitive(spend->witness.proof.condition) : nullptr;
     if (!pkh) continue;
     json pkhs = json::array();
     for (const auto& h : pkh->hashes.items) pkhs.push_back(chain::to_b58(h));

@@ -18,13 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-const chain::LockPrimitive* pkh_of(const chain::SpendCondition& condition) {
-  for (const auto& p : condition) {
-    if (p.kind == chain::PrimitiveKind::kPkh) return &p;
-  }
-  return nullptr;
-}
-
 bool lists(const chain::LockPrimitive& pkh, const Digest& who) {
   return std::find(pkh.hashes.items.begin(), pkh.hashes.items.end(), who) != pkh.hashes.items.end();
 }
@@ -38,7 +31,7 @@ json multisig_input(const chain::SpendEntry& entry, const Digest& viewer) {
               {"total", 0},
               {"signatures", 0}};
   const auto* spend = std::get_if<chain::SpendV1>(&entry.spend);
-  const auto* pkh = spend ? pkh_of(spend->witness.proof.condition) : nullptr;
+  const auto* pkh = spend ? chain::pkh_primitive(spend->witness.proof.condition) : nullptr;
   if (!pkh) return out;
   const auto& signatures = spend->witness.signatures.items;
   out["present"] = true;
@@ -73,7 +66,7 @@ json output_review(const chain::Arena& arena, const chain::Output& output, const
       if (chain::spend_condition_digest(c) != filler) ++branches;
     }
     const auto& only = lock->conditions.front();
-    const auto* pkh = pkh_of(only);
+    const auto* pkh = chain::pkh_primitive(only);
     if (branches == 1 && only.size() == 1 && pkh && pkh->m == 1 && pkh->hashes.size() == 1)
       recipient = chain::to_b58(pkh->hashes.items.front());
   }

@@ -72,6 +72,14 @@ struct LockPrimitive {
 };
 using SpendCondition = std::vector<LockPrimitive>;
 
+// The condition's first %pkh primitive (the one its signatures answer to), or null.
+inline const LockPrimitive* pkh_primitive(const SpendCondition& condition) {
+  for (const auto& p : condition) {
+    if (p.kind == PrimitiveKind::kPkh) return &p;
+  }
+  return nullptr;
+}
+
 // 1, 2, 4, 8 or 16 conditions, the leaves of a balanced tree in order.
 struct Lock {
   std::vector<SpendCondition> conditions;

@@ -109,9 +109,11 @@ Database::Database(const std::string& path) {
   // spills that copy to a temporary file, a write per page that is never read unless a block
   // fails, and most of a block's system time; in memory it costs a few MB per block. Rolling
   // back to a savepoint is the same either way, and the log still makes each commit durable.
+  // A block of 1,000 payments touches more pages than the default 2 MB cache holds, so pages
+  // were written out and read back within the block; 16 MB (filled only as used) halves that.
   exec(
       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
-      "PRAGMA temp_store=MEMORY;");
+      "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16384;");
 }
 
 Database::~Database() { sqlite3_close(db_); }

@@ -3,7 +3,9 @@
 // verifications: the ratio of the two is what validation costs beyond cryptography.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -67,32 +69,36 @@ const Workload& workload() {
   return w;
 }
 
-void BM_ValidateAndCommitBlockOf1000Payments(benchmark::State& state) {
-  const auto& w = workload();
-  for (auto _ : state) {
-    state.PauseTiming();
-    const auto dir = fresh_dir();
-    std::filesystem::remove(dir);
-    auto ledger = w.ledger_copy(dir);
-    state.ResumeTiming();
-    for (const auto& jam : w.payments) {
-      if (!ledger->submit(jam).accepted) state.SkipWithError("a payment was refused");
-    }
-    const auto block = ledger->produce_block(1);
-    if (block.tx_ids.size() != kPayments) state.SkipWithError("the block is not whole");
-    state.PauseTiming();
-    ledger.reset();
-    std::filesystem::remove_all(dir);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kPayments);
+// CPU seconds of this process: the machine is shared, so wall time says little.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
-BENCHMARK(BM_ValidateAndCommitBlockOf1000Payments)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same block's signatures, verified bare: key hash check and Schnorr verification.
-void BM_Bare1000SignatureVerifications(benchmark::State& state) {
-  const auto& w = workload();
-  std::vector<std::pair<chain::PkhSignatureEntry, chain::Digest>> checks;
+// Submits every payment to a fresh copy of the genesis ledger and commits them as one block;
+// returns the CPU time of that alone (copying and removing the ledger are not counted).
+double block_seconds(const Workload& w, benchmark::State& state) {
+  const auto dir = fresh_dir();
+  std::filesystem::remove(dir);
+  auto ledger = w.ledger_copy(dir);
+  const double start = cpu_seconds();
+  for (const auto& jam : w.payments) {
+    if (!ledger->submit(jam).accepted) state.SkipWithError("a payment was refused");
+  }
+  const auto block = ledger->produce_block(1);
+  const double elapsed = cpu_seconds() - start;
+  if (block.tx_ids.size() != kPayments) state.SkipWithError("the block is not whole");
+  ledger.reset();
+  std::filesystem::remove_all(dir);
+  return elapsed;
+}
+
+using SignatureChecks = std::vector<std::pair<chain::PkhSignatureEntry, chain::Digest>>;
+
+// The block's signatures with the hash each one signs.
+SignatureChecks signature_checks(const Workload& w) {
+  SignatureChecks checks;
   for (const auto& jam : w.payments) {
     auto s = decode_submission(jam);
     for (const auto& entry : s->tx.spends.items) {
@@ -101,14 +107,56 @@ void BM_Bare1000SignatureVerifications(benchmark::State& state) {
       for (const auto& sig : spend.witness.signatures.items) checks.push_back({sig, hash});
     }
   }
+  return checks;
+}
+
+// The same signatures verified bare: key hash check and Schnorr verification, nothing else.
+double bare_seconds(const SignatureChecks& checks, benchmark::State& state) {
+  const double start = cpu_seconds();
+  for (const auto& [entry, hash] : checks) {
+    if (!chain::cheetah::verify_pkh_entry(entry, hash)) state.SkipWithError("bad signature");
+  }
+  return cpu_seconds() - start;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// The block and its bare verifications, measured in alternating rounds (the order flips each
+// round, so that a change of load between the two halves of a round does not favour one), and
+// the median of the per-round ratios: the one figure that means something on a loaded machine.
+void BM_BlockAgainstItsBareVerifications(benchmark::State& state) {
+  constexpr int kRounds = 7;
+  const auto& w = workload();
+  const auto checks = signature_checks(w);
+  if (checks.size() != kPayments) state.SkipWithError("one signature per payment expected");
+  std::vector<double> blocks, bares, ratios;
   for (auto _ : state) {
-    for (const auto& [entry, hash] : checks) {
-      if (!chain::cheetah::verify_pkh_entry(entry, hash)) state.SkipWithError("bad signature");
+    for (int round = 0; round < kRounds; ++round) {
+      double block = 0, bare = 0;
+      if (round % 2 == 0) {
+        block = block_seconds(w, state);
+        bare = bare_seconds(checks, state);
+      } else {
+        bare = bare_seconds(checks, state);
+        block = block_seconds(w, state);
+      }
+      blocks.push_back(block);
+      bares.push_back(bare);
+      ratios.push_back(block / bare);
     }
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(checks.size()));
+  state.counters["block_ms"] = median(blocks) * 1e3;
+  state.counters["bare_ms"] = median(bares) * 1e3;
+  state.counters["ratio_median"] = median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["block_tx_per_s"] = static_cast<double>(kPayments) / median(blocks);
 }
-BENCHMARK(BM_Bare1000SignatureVerifications)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BlockAgainstItsBareVerifications)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Validation alone, every rule, against notes held in memory: transactions per second.
 class MemoryNotes : public NoteLookup {

@@ -75,11 +75,13 @@ TEST(Cue, RefusesMalformedInput) {
   };
   const Case cases[] = {
       {{}, "InvalidEncoding"},
-      {{0x00, 0x00}, "UnexpectedEof"},  // an atom whose length never ends
-      {{0x01}, "UnexpectedEof"},        // a cell with nothing after it
-      {{0x05}, "UnexpectedEof"},        // a cell whose head is cut short
-      {{0x03, 0x00}, "UnexpectedEof"},  // a back-reference with no offset
-      {{0x0f}, "InvalidBackref"},       // a back-reference to offset 0 before anything
+      {{0x00, 0x00}, "UnexpectedEof"},   // an atom whose length never ends
+      {{0x01}, "UnexpectedEof"},         // a cell with nothing after it
+      {{0x05}, "UnexpectedEof"},         // a cell whose head is cut short
+      {{0x03, 0x00}, "UnexpectedEof"},   // a back-reference with no offset
+      {{0x0f}, "InvalidBackref"},        // a back-reference to offset 0 before anything
+      {{0x1d}, "InvalidBackref"},        // a cell whose head refers to the cell itself
+      {{0xf1, 0x34}, "InvalidBackref"},  // [1 ref 3]: into the bits of the atom 1
       {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04}, "AtomTooLarge"},
   };
   for (const auto& c : cases) {
@@ -88,6 +90,14 @@ TEST(Cue, RefusesMalformedInput) {
     ASSERT_FALSE(noun.ok());
     EXPECT_EQ(noun.message(), c.message);
   }
+}
+
+TEST(Cue, FollowsABackReferenceToWhereAnAtomBegins) {
+  Arena arena;
+  auto noun = cue(arena, std::vector<uint8_t>{0xf1, 0x24});  // [1 ref 2]
+  ASSERT_TRUE(noun.ok()) << noun.message();
+  EXPECT_EQ(arena.as_u64(arena.head(*noun)), 1u);
+  EXPECT_EQ(arena.as_u64(arena.tail(*noun)), 1u);
 }
 
 TEST(ByteAtoms, RoundTripAndRefuseCells) {

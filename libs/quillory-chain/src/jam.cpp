@@ -1,6 +1,8 @@
 #include "quillory/chain/jam.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <optional>
 #include <unordered_map>
 
 namespace quillory::chain {
@@ -183,13 +185,51 @@ std::vector<uint8_t> jam(const Arena& arena, Noun noun) {
   return out.bytes();
 }
 
+namespace {
+
+// The nouns of a jam by the bit offset where each begins, for back-references. Nouns begin in
+// increasing order of offset, so a sorted vector looked up by binary search holds them without
+// a node per noun. A cell is entered when it begins and filled when it ends: a back-reference
+// to a cell still being read (its own ancestor) finds it unfilled and is refused, as is one to
+// any offset where no atom or cell begins.
+class NounsByOffset {
+ public:
+  explicit NounsByOffset(std::size_t expected) { entries_.reserve(expected); }
+  std::size_t begin_cell(uint64_t offset) {
+    entries_.push_back({offset, Noun(), false});
+    return entries_.size() - 1;
+  }
+  void add_atom(uint64_t offset, Noun atom) { entries_.push_back({offset, atom, true}); }
+  void fill(std::size_t index, Noun cell) {
+    entries_[index].value = cell;
+    entries_[index].filled = true;
+  }
+  std::optional<Noun> find(uint64_t offset) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), offset,
+                               [](const Entry& e, uint64_t o) { return e.offset < o; });
+    if (it == entries_.end() || it->offset != offset || !it->filled) return std::nullopt;
+    return it->value;
+  }
+
+ private:
+  struct Entry {
+    uint64_t offset;
+    Noun value;
+    bool filled;
+  };
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
+
 Result<Noun> cue(Arena& arena, std::span<const uint8_t> bytes) {
   if (bytes.empty()) return fail("InvalidEncoding");
   BitReader in(bytes);
-  std::unordered_map<uint64_t, Noun> at_offset;
+  // A noun takes at least two bits; most of a transaction's take far more.
+  NounsByOffset nouns(bytes.size());
   // Each frame is a cell still missing its head (has_head false) or its tail.
   struct Frame {
-    uint64_t offset;
+    std::size_t entry;
     Noun head;
     bool has_head;
   };
@@ -203,19 +243,19 @@ Result<Noun> cue(Arena& arena, std::span<const uint8_t> bytes) {
       auto atom = read_atom(arena, in);
       if (!atom) return atom.error();
       value = *atom;
-      at_offset.emplace(offset, value);
+      nouns.add_atom(offset, value);
     } else {
       auto second = in.bit();
       if (!second) return second.error();
       if (!*second) {
-        stack.push_back({offset, Noun(), false});
+        stack.push_back({nouns.begin_cell(offset), Noun(), false});
         continue;
       }
       auto target = read_backref(in);
       if (!target) return target.error();
-      auto found = at_offset.find(*target);
-      if (found == at_offset.end()) return fail("InvalidBackref");
-      value = found->second;
+      auto found = nouns.find(*target);
+      if (!found) return fail("InvalidBackref");
+      value = *found;
     }
     // Complete every cell whose tail this value finishes.
     while (true) {
@@ -227,7 +267,7 @@ Result<Noun> cue(Arena& arena, std::span<const uint8_t> bytes) {
         break;
       }
       value = arena.cell(top.head, value);
-      at_offset.emplace(top.offset, value);
+      nouns.fill(top.entry, value);
       stack.pop_back();
     }
   }

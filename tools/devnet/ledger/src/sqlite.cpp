@@ -104,7 +104,16 @@ Database::Database(const std::string& path) {
   // whenever the process is killed. NORMAL syncs the log at checkpoints rather than at every
   // commit: a killed process loses nothing committed; only a crash of the machine itself may
   // take back the last commits (never half of one).
-  exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+  // A block and each of its transactions are savepoints within the write transaction: the
+  // original of every page they change is kept for a rollback to them. Past 64 KiB SQLite
+  // spills that copy to a temporary file, a write per page that is never read unless a block
+  // fails, and most of a block's system time; in memory it costs a few MB per block. Rolling
+  // back to a savepoint is the same either way, and the log still makes each commit durable.
+  // A block of 1,000 payments touches more pages than the default 2 MB cache holds, so pages
+  // were written out and read back within the block; 16 MB (filled only as used) halves that.
+  exec(
+      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+      "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16384;");
 }
 
 Database::~Database() { sqlite3_close(db_); }

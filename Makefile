@@ -68,7 +68,7 @@ lint-ts:
 
 # The WebAssembly builds of the cores, exercised under Node against the native tools.
 test-wasm:
-	node --test tests/*-wasm/
+	node --test tests/quillory-wasm/*/*.test.cjs
 
 test-ui:
 	cd ui && npm run --silent check && npm test

@@ -5,9 +5,11 @@ A source is skipped when a stamp in build/lint-cache holds the same key: the cla
 the configuration, the compile command, and the contents of the source and of every header it
 includes (the dependency list ninja recorded when it compiled the source). A source whose
 dependencies are not known yet (not built) is always checked. Exits non-zero when any check
-fails, with clang-tidy's findings on standard output.
+fails, with clang-tidy's findings on standard output. Each --extra-arg=ARG is handed to
+clang-tidy as it is (and is part of the key): the WebAssembly build's database names Emscripten's
+compiler, whose target and headers clang-tidy learns only that way.
 
-usage: scripts/lint_cpp.py BUILD_DIR SOURCE...
+usage: scripts/lint_cpp.py BUILD_DIR [--extra-arg=ARG]... SOURCE...
 """
 
 import concurrent.futures
@@ -50,18 +52,26 @@ class Hasher:
 
 
 def main():
-    build_dir, sources = sys.argv[1], sys.argv[2:]
+    build_dir, rest = sys.argv[1], sys.argv[2:]
+    extra_args = [arg for arg in rest if arg.startswith("--extra-arg=")]
+    sources = [arg for arg in rest if not arg.startswith("--extra-arg=")]
     root = os.getcwd()
     with open(os.path.join(build_dir, "compile_commands.json")) as f:
         commands = {os.path.normpath(os.path.join(e["directory"], e["file"])): e
                     for e in json.load(f)}
+    cache = os.path.join(build_dir, "..", "lint-cache")
+    # clang-tidy checks a source once per entry naming it, and the WebAssembly modules compile
+    # their sources once per flavour: it reads a database with one entry per source instead.
+    database = os.path.join(cache, "database", os.path.basename(os.path.normpath(build_dir)))
+    os.makedirs(database, exist_ok=True)
+    with open(os.path.join(database, "compile_commands.json"), "w") as f:
+        json.dump(list(commands.values()), f)
     deps = ninja_deps(build_dir)
     version = subprocess.run(["clang-tidy", "--version"], capture_output=True, text=True,
                              check=True).stdout
     with open(os.path.join(root, ".clang-tidy"), "rb") as f:
         config = f.read()
     hasher = Hasher()
-    cache = os.path.join(build_dir, "..", "lint-cache")
 
     def object_of(entry):
         words = entry.get("arguments") or shlex.split(entry["command"])
@@ -73,7 +83,8 @@ def main():
         if not headers:
             return None
         digest = hashlib.sha256()
-        for part in (version, config, entry.get("command", " ".join(entry.get("arguments", [])))):
+        command = entry.get("command", " ".join(entry.get("arguments", [])))
+        for part in (version, config, command, " ".join(extra_args)):
             digest.update(part if isinstance(part, bytes) else part.encode())
         for path in sorted(set(headers + [source])):
             full = path if os.path.isabs(path) else os.path.join(entry["directory"], path)
@@ -99,7 +110,7 @@ def main():
 
     def check(item):
         source, key = item
-        run = subprocess.run(["clang-tidy", "-p", build_dir, "--quiet", source],
+        run = subprocess.run(["clang-tidy", "-p", database, "--quiet", *extra_args, source],
                              capture_output=True, text=True)
         if run.returncode == 0 and key is not None:
             os.makedirs(os.path.dirname(stamp_of(source)), exist_ok=True)

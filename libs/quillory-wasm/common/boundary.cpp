@@ -52,7 +52,11 @@ namespace {
 void wipe_free_stack() {
   const std::uintptr_t end = emscripten_stack_get_end();
   const std::uintptr_t current = emscripten_stack_get_current();
-  if (current > end) secure_zero(reinterpret_cast<void*>(end), current - end);
+  // Emscripten names the stack's bounds only as addresses, so there is no pointer to derive
+  // this one from; the cast is the point of the function.
+  if (current > end)
+    secure_zero(reinterpret_cast<void*>(end),  // NOLINT(performance-no-int-to-ptr)
+                current - end);
 }
 
 // The bytes of a secret argument as a Uint8Array, wiped after copying when made here.

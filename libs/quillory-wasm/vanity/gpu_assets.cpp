@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <span>
 #include <sstream>
@@ -110,9 +111,7 @@ bool write_file(const std::string& path, const char* data, std::size_t size) {
   return static_cast<bool>(file);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int write_assets(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: gpu_assets OUT_DIR\n");
     return 2;
@@ -127,4 +126,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+// A failure (out of memory while building the table) ends the build step with its reason
+// rather than an abort without one.
+int main(int argc, char** argv) {
+  try {
+    return write_assets(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "gpu_assets: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "gpu_assets: unexpected failure\n");
+  }
+  return 1;
 }

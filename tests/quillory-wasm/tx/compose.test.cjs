@@ -6,9 +6,9 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { fails, value } = require("../wasm-common/envelope.cjs");
+const { fails, value } = require("../common/envelope.cjs");
 
-const dist = path.join(__dirname, "..", "..", "build", "wasm-dist");
+const dist = path.join(__dirname, "..", "..", "..", "build", "wasm-dist");
 const OWNER = "9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt";
 const NOCK = 65536;
 

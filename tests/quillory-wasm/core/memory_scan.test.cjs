@@ -7,9 +7,9 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { fails, value } = require("../wasm-common/envelope.cjs");
+const { fails, value } = require("../common/envelope.cjs");
 
-const dist = path.resolve(__dirname, "../../build/wasm-dist");
+const dist = path.resolve(__dirname, "../../../build/wasm-dist");
 
 function loadCore() {
   const factory = require(path.join(dist, "quillory_core_wasm.node.cjs"));

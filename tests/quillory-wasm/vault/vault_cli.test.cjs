@@ -7,9 +7,9 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { spawnSync } = require("node:child_process");
-const keys = require("./keys.cjs");
+const keys = require("../common/keys.cjs");
 
-const root = path.resolve(__dirname, "../..");
+const root = path.resolve(__dirname, "../../..");
 const cli =
   process.env.QUILLORY_CLI || path.join(root, "build/bin/quillory-cli");
 

@@ -5,10 +5,10 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const keys = require("./keys.cjs");
-const { fails, value } = require("../wasm-common/envelope.cjs");
+const keys = require("../common/keys.cjs");
+const { fails, value } = require("../common/envelope.cjs");
 
-const dist = path.join(__dirname, "..", "..", "build", "wasm-dist");
+const dist = path.join(__dirname, "..", "..", "..", "build", "wasm-dist");
 
 // The module's whole face: its vault operations and its key helpers.
 const EXPORTS = [

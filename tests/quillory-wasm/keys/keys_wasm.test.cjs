@@ -1,12 +1,12 @@
-// The key helpers of the secret core module under Node: `node --test tests/keys-wasm/` after
+// The key helpers of the secret core module under Node: `node --test tests/quillory-wasm/keys/` after
 // building the wasm preset.
 const test = require("node:test");
 const assert = require("node:assert");
 const fs = require("fs");
 const path = require("path");
-const { fails, value } = require("../wasm-common/envelope.cjs");
+const { fails, value } = require("../common/envelope.cjs");
 
-const dist = path.join(__dirname, "..", "..", "build", "wasm-dist");
+const dist = path.join(__dirname, "..", "..", "..", "build", "wasm-dist");
 const modulePath = path.join(dist, "quillory_core_wasm.node.cjs");
 
 const phrase =

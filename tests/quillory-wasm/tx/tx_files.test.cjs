@@ -6,10 +6,10 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { fails, value } = require("../wasm-common/envelope.cjs");
-const keys = require("./keys.cjs");
+const { fails, value } = require("../common/envelope.cjs");
+const keys = require("../common/keys.cjs");
 
-const root = path.join(__dirname, "..", "..");
+const root = path.join(__dirname, "..", "..", "..");
 const dist = path.join(root, "build", "wasm-dist");
 const fixture = (name) =>
   fs

@@ -1,6 +1,6 @@
 // The vault core compiled to WebAssembly (in the secret core module), run under Node against the native build: a record
 // made by either side must unlock on the other, and the core's failures must keep their texts.
-// Run: node --test tests/vault-wasm/ (after the wasm and native builds).
+// Run: node --test tests/quillory-wasm/vault/ (after the wasm and native builds).
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
@@ -8,10 +8,10 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { spawnSync } = require("node:child_process");
-const keys = require("./keys.cjs");
-const { fails, value } = require("../wasm-common/envelope.cjs");
+const keys = require("../common/keys.cjs");
+const { fails, value } = require("../common/envelope.cjs");
 
-const root = path.resolve(__dirname, "../..");
+const root = path.resolve(__dirname, "../../..");
 const dist = path.join(root, "build/wasm-dist");
 const cli =
   process.env.QUILLORY_CLI || path.join(root, "build/bin/quillory-cli");

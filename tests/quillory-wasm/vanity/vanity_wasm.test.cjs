@@ -1,12 +1,12 @@
-// The custom-address search module under Node: `node --test tests/vanity-wasm/` after building
+// The custom-address search module under Node: `node --test tests/quillory-wasm/vanity/` after building
 // the wasm preset. Its addresses must be the wallet's own (the secret core's import).
 const test = require("node:test");
 const assert = require("node:assert");
 const fs = require("fs");
 const path = require("path");
-const { fails, value } = require("../wasm-common/envelope.cjs");
+const { fails, value } = require("../common/envelope.cjs");
 
-const dist = path.join(__dirname, "..", "..", "build", "wasm-dist");
+const dist = path.join(__dirname, "..", "..", "..", "build", "wasm-dist");
 
 const phrase =
   "route run sing warrior light swamp clog flower agent ugly wasp fresh tube snow motion salt " +

@@ -1,13 +1,13 @@
 // The chain model's WebAssembly module under Node: its exports answer the boundary's one
-// envelope and never throw. Run: node --test tests/chain-wasm/ (after the wasm build).
+// envelope and never throw. Run: node --test tests/quillory-wasm/chain/ (after the wasm build).
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { fails, value } = require("../wasm-common/envelope.cjs");
+const { fails, value } = require("../common/envelope.cjs");
 
-const root = path.join(__dirname, "..", "..");
+const root = path.join(__dirname, "..", "..", "..");
 const dist = path.join(root, "build", "wasm-dist");
 const ADDRESS = "9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt";
 

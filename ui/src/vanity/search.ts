@@ -5,6 +5,7 @@ import type { VanityModule } from "../wasm/vanity";
 import { WebGpuUnavailableError } from "./gpu/device";
 import { runGpuSearch, type MnemonicGpu } from "./gpu/mnemonicSearch";
 import { mnemonicSelfTest } from "./gpu/selfTest";
+import { runPointSearch, type PointGpu } from "./pointSearch";
 import { CPU_ADAPTER, type FromWorker, type StartMessage } from "./protocol";
 import { SearchFailure, check, startAtRandomEntropy } from "./searchFailure";
 
@@ -17,7 +18,6 @@ export const MESSAGES = {
   cpuChosen: "CPU selected",
   gpuSelfTest:
     "Comparing the GPU mnemonic derivation with the CPU implementation…",
-  keyModeUnsupported: "Only the mnemonic key kind is available in this build.",
 } as const;
 
 export interface SearchEnvironment {
@@ -30,6 +30,8 @@ export interface SearchEnvironment {
   random: (bytes: Uint8Array) => void;
   /** Sets up the GPU phrase pipeline; WebGpuUnavailableError sends the search to the CPU. */
   openGpu: () => Promise<MnemonicGpu>;
+  /** Sets up the GPU point pipeline for the "raw" and "extended" kinds. */
+  openPointGpu: () => Promise<PointGpu>;
 }
 
 function validate(options: StartMessage): void {
@@ -42,8 +44,6 @@ function validate(options: StartMessage): void {
     throw new SearchFailure(MESSAGES.steps);
   if (!Number.isSafeInteger(options.maxAttempts) || options.maxAttempts < 0)
     throw new SearchFailure(MESSAGES.maxAttempts);
-  if (options.keyMode !== "mnemonic")
-    throw new SearchFailure(MESSAGES.keyModeUnsupported);
 }
 
 // A GPU failure other than WebGPU's absence ends the search with its own message.
@@ -136,6 +136,10 @@ export async function runSearch(
   try {
     validate(options);
     check(env.module.vanity_set_prefix(options.prefix, options.insensitive));
+    if (options.keyMode !== "mnemonic") {
+      await runPointSearch(options, env);
+      return;
+    }
     const { gpu, reason } = await chooseGpu(options, env);
     if (gpu) {
       try {

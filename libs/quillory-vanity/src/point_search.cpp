@@ -24,18 +24,25 @@ struct WipedScalar {
 };
 
 struct VerifiedKey {
+  SecretBytes key;  // 32 bytes, big-endian
   std::string pkh;
   chain::cheetah::Point public_key;
 };
 
-// The key import's own answer for 32 key bytes: their public key and its address, which must
-// match the prefix.
-Result<VerifiedKey> import_key(std::span<const std::uint8_t, 32> key, const PrefixMasks& masks) {
-  auto point = keys::public_key_from_bytes(key);
+// The key s + offset and the key import's own answer for it: its public key and address, which
+// must match the prefix.
+Result<VerifiedKey> verified_key(const Seed& seed, std::uint32_t offset, const PrefixMasks& masks) {
+  if (offset >= kOffsetEnd) return fail(std::string(kOffsetExhaustedMessage));
+  WipedScalar s{chain::cheetah::scalar_from_be(seed)};
+  WipedScalar k{chain::cheetah::add_mod_order(s.value, Scalar::from_u64(offset))};
+  VerifiedKey out{SecretBytes(32), {}, {}};
+  chain::cheetah::scalar_to_be(k.value, out.key.span().first<32>());
+  auto point = keys::public_key_from_bytes(out.key.view());
   if (!point.ok()) return fail(std::string(kKeyVerificationFailedMessage));
-  std::string pkh = chain::cheetah::address_text(*point);
-  if (!address_matches(masks, pkh)) return fail(std::string(kKeyVerificationFailedMessage));
-  return VerifiedKey{std::move(pkh), *point};
+  out.pkh = chain::cheetah::address_text(*point);
+  out.public_key = *point;
+  if (!address_matches(masks, out.pkh)) return fail(std::string(kKeyVerificationFailedMessage));
+  return out;
 }
 
 }  // namespace
@@ -57,60 +64,44 @@ Result<bool> PointSearch::set_seed(std::size_t lane, std::span<const std::uint8_
   return true;
 }
 
-Result<std::array<std::uint8_t, 32>> PointSearch::key_bytes(std::size_t lane,
-                                                            std::uint32_t offset) const {
+Status PointSearch::check_lane(std::size_t lane) const {
   if (lane >= seeds_.size() || !seeded_[lane]) return fail(std::string(kInvalidLane));
-  if (offset >= kOffsetEnd) return fail(std::string(kOffsetExhaustedMessage));
-  WipedScalar s{chain::cheetah::scalar_from_be(seeds_[lane])};
-  WipedScalar k{chain::cheetah::add_mod_order(s.value, Scalar::from_u64(offset))};
-  std::array<std::uint8_t, 32> out{};
-  chain::cheetah::scalar_to_be(k.value, out);
-  return out;
+  return {};
 }
 
 Result<PointReference> PointSearch::reference(std::size_t lane, std::uint32_t offset) const {
-  if (lane >= seeds_.size() || !seeded_[lane]) return fail(std::string(kInvalidLane));
+  if (auto status = check_lane(lane); !status.ok()) return status.error();
   return point_candidate(seeds_[lane], offset);
 }
 
 Result<VerifiedMatch> PointSearch::verify_raw(std::size_t lane, std::uint32_t offset) const {
-  auto key = key_bytes(lane, offset);
-  if (!key.ok()) return key.error();
-  auto verified = import_key(*key, masks_);
-  if (!verified.ok()) {
-    secure_zero(key->data(), key->size());
-    return verified.error();
-  }
-  VerifiedMatch out{verified->pkh, key_document({}, *key, verified->pkh, verified->public_key)};
-  secure_zero(key->data(), key->size());
-  return out;
+  if (auto status = check_lane(lane); !status.ok()) return status.error();
+  auto verified = verified_key(seeds_[lane], offset, masks_);
+  if (!verified.ok()) return verified.error();
+  return VerifiedMatch{verified->pkh,
+                       key_document({}, verified->key.view(), verified->pkh, verified->public_key)};
 }
 
 Result<VerifiedMatch> PointSearch::verify_extended(
     std::size_t lane, std::uint32_t offset, std::span<const std::uint8_t, 32> chain_code) const {
-  auto key = key_bytes(lane, offset);
-  if (!key.ok()) return key.error();
-  auto verified = import_key(*key, masks_);
-  if (!verified.ok()) {
-    secure_zero(key->data(), key->size());
-    return verified.error();
-  }
+  if (auto status = check_lane(lane); !status.ok()) return status.error();
+  auto verified = verified_key(seeds_[lane], offset, masks_);
+  if (!verified.ok()) return verified.error();
   keys::ExtendedKey extended;
   std::copy(chain_code.begin(), chain_code.end(), extended.chain_code.begin());
   extended.public_key = verified->public_key;
-  extended.private_key = SecretBytes(std::span<const std::uint8_t>(*key));
-  secure_zero(key->data(), key->size());
+  extended.private_key = verified->key.clone();
   auto zprv = extended.to_zprv_string();
   if (!zprv.ok()) return fail(std::string(kKeyVerificationFailedMessage));
   const SecretString zprv_text(std::move(*zprv));
   // The text a user would import must give back the same address and key.
   auto wallet = keys::Wallet::from_key(zprv_text.str());
   if (!wallet.ok() || wallet->public_key != verified->pkh ||
-      SecretString(base58_encode(extended.private_key->view())).str() != wallet->private_key.str())
+      SecretString(base58_encode(verified->key.view())).str() != wallet->private_key.str())
     return fail(std::string(kKeyVerificationFailedMessage));
   const std::array<DocumentMember, 2> head{{{"zprv", zprv_text.str()}, {"derivation_path", "m"}}};
-  return VerifiedMatch{verified->pkh, key_document(head, extended.private_key->view(),
-                                                   verified->pkh, verified->public_key)};
+  return VerifiedMatch{
+      verified->pkh, key_document(head, verified->key.view(), verified->pkh, verified->public_key)};
 }
 
 Status PointSearch::cpu_start(std::uint32_t first_offset) {

@@ -30,10 +30,12 @@ export const POINT_SEARCH_MESSAGES = {
 export const DEFAULT_POINT_LANES = 64;
 const CPU_BATCH = 128;
 
+/** What a search body is given by its worker (or by a test). */
 export interface PointSearchEnvironment {
   module: VanityModule;
   post: (message: FromWorker, transfer?: Transferable[]) => void;
   stopped: () => boolean;
+  /** Lets a "stop" arrive between batches (a zero-delay timer in the worker). */
   yieldToEvents: () => Promise<void>;
   now: () => number;
   random: (bytes: Uint8Array) => void;
@@ -269,7 +271,7 @@ export async function runPointSearch(
   check(env.module.vanity_reset(lanes));
   const { gpu, reason } = await choosePointGpu(options, env);
   if (!gpu) {
-    prepareSession(options, env, 1);
+    prepareSession(options, env, lanes);
     check(env.module.vanity_cpu_start());
     env.post({ type: "backend", adapter: CPU_ADAPTER, reason });
     await walk(options, env, CPU_ADAPTER, cpuBatch(env));

@@ -5,8 +5,8 @@ import type { VanityModule } from "../wasm/vanity";
 import { WebGpuUnavailableError } from "./gpu/device";
 import { runGpuSearch, type MnemonicGpu } from "./gpu/mnemonicSearch";
 import { mnemonicSelfTest } from "./gpu/selfTest";
-import { runPointSearch, type PointGpu } from "./pointSearch";
-import { CPU_ADAPTER, type FromWorker, type StartMessage } from "./protocol";
+import { runPointSearch, type PointSearchEnvironment } from "./pointSearch";
+import { CPU_ADAPTER, type StartMessage } from "./protocol";
 import { SearchFailure, check, startAtRandomEntropy } from "./searchFailure";
 
 export const MESSAGES = {
@@ -20,18 +20,9 @@ export const MESSAGES = {
     "Comparing the GPU mnemonic derivation with the CPU implementation…",
 } as const;
 
-export interface SearchEnvironment {
-  module: VanityModule;
-  post: (message: FromWorker, transfer?: Transferable[]) => void;
-  stopped: () => boolean;
-  /** Lets a "stop" arrive between batches (a zero-delay timer in the worker). */
-  yieldToEvents: () => Promise<void>;
-  now: () => number;
-  random: (bytes: Uint8Array) => void;
+export interface SearchEnvironment extends PointSearchEnvironment {
   /** Sets up the GPU phrase pipeline; WebGpuUnavailableError sends the search to the CPU. */
   openGpu: () => Promise<MnemonicGpu>;
-  /** Sets up the GPU point pipeline for the "raw" and "extended" kinds. */
-  openPointGpu: () => Promise<PointGpu>;
 }
 
 function validate(options: StartMessage): void {

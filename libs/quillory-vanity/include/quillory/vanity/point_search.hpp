@@ -63,7 +63,7 @@ class PointSearch {
   void clear();
 
  private:
-  Result<std::array<std::uint8_t, 32>> key_bytes(std::size_t lane, std::uint32_t offset) const;
+  Status check_lane(std::size_t lane) const;
 
   PrefixMasks masks_;
   std::vector<Seed> seeds_;

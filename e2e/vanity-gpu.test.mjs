@@ -153,6 +153,7 @@ describe("GPU pipelines on SwiftShader", () => {
     "point pipeline compiles",
     "point self-test",
     "point digest parity",
+    "point search finds a verified match",
   ]) {
     test(name, () => {
       const step = report.steps.find((s) => s.name === name);

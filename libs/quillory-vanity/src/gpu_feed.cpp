@@ -56,13 +56,18 @@ std::optional<GpuReference> reference_candidate(const Entropy& entropy) {
   return GpuReference{chain::to_b58(digest), digest_words(digest)};
 }
 
-Result<PointReference> point_candidate(std::span<const std::uint8_t, 32> seed,
-                                       std::uint32_t offset) {
+bool valid_starting_key(std::span<const std::uint8_t, 32> seed) {
   using chain::cheetah::Scalar;
   const Scalar s = chain::cheetah::scalar_from_be(seed);
   const Scalar last = chain::cheetah::add_mod_order(s, Scalar::from_u64(0xFFFFFFFFULL));
-  if (s.is_zero() || !chain::cheetah::below_order(s) || chain::cheetah::scalar_less(last, s))
-    return fail("Invalid starting key.");
+  return !s.is_zero() && chain::cheetah::below_order(s) && !chain::cheetah::scalar_less(last, s);
+}
+
+Result<PointReference> point_candidate(std::span<const std::uint8_t, 32> seed,
+                                       std::uint32_t offset) {
+  using chain::cheetah::Scalar;
+  if (!valid_starting_key(seed)) return fail("Invalid starting key.");
+  const Scalar s = chain::cheetah::scalar_from_be(seed);
   const Scalar k = chain::cheetah::add_mod_order(s, Scalar::from_u64(offset));
   const chain::cheetah::Point p = chain::cheetah::mul_generator(k);
   PointReference out;

@@ -12,32 +12,29 @@ namespace quillory::vanity {
 
 namespace {
 
-// Every value is ASCII without quotes or backslashes (words, hex, base58), so no escaping.
 void append_member(std::string& out, std::string_view name, std::string_view value, bool last) {
   out.append("  \"").append(name).append("\": \"").append(value).append(last ? "\"\n" : "\",\n");
 }
 
-SecretString document_of(const keys::Mnemonic& phrase, const keys::ExtendedKey& key,
-                         const std::string& pkh) {
-  const auto& secret = *key.private_key;
-  SecretString hex(to_hex(secret.view()));
-  SecretString b58(base58_encode(secret.view()));
+}  // namespace
+
+SecretString key_document(std::span<const DocumentMember> head,
+                          std::span<const std::uint8_t> private_key, std::string_view pkh,
+                          const chain::cheetah::Point& public_key) {
+  SecretString hex(to_hex(private_key));
+  SecretString b58(base58_encode(private_key));
   SecretString doc;
   std::string& out = doc.mutable_str();
   out.reserve(512);
   out.append("{\n");
-  append_member(out, "mnemonic", phrase.sentence.str(), false);
-  append_member(out, "derivation_path", "m", false);
-  append_member(out, "passphrase", "", false);
+  for (const auto& member : head) append_member(out, member.name, member.value, false);
   append_member(out, "secret_key_hex_be", hex.str(), false);
   append_member(out, "secret_key_base58", b58.str(), false);
   append_member(out, "pkh", pkh, false);
-  append_member(out, "public_key_base58", chain::cheetah::point_text(key.public_key), true);
+  append_member(out, "public_key_base58", chain::cheetah::point_text(public_key), true);
   out.append("}");
   return doc;
 }
-
-}  // namespace
 
 Result<VerifiedMatch> verify_mnemonic_match(const Entropy& entropy, const PrefixMasks& masks,
                                             std::string_view found_address) {
@@ -53,7 +50,10 @@ Result<VerifiedMatch> verify_mnemonic_match(const Entropy& entropy, const Prefix
   if (!key.ok() || chain::cheetah::address_text(key->public_key) != wallet->public_key ||
       SecretString(base58_encode(key->private_key->view())).str() != wallet->private_key.str())
     return fail(std::string(kVerificationFailedMessage));
-  return VerifiedMatch{wallet->public_key, document_of(*phrase, *key, wallet->public_key)};
+  const std::array<DocumentMember, 3> head{
+      {{"mnemonic", phrase->sentence.str()}, {"derivation_path", "m"}, {"passphrase", ""}}};
+  return VerifiedMatch{wallet->public_key, key_document(head, key->private_key->view(),
+                                                        wallet->public_key, key->public_key)};
 }
 
 }  // namespace quillory::vanity

@@ -106,3 +106,85 @@ test("prefixes and estimates", async () => {
     "the entropy must be a string or a Uint8Array",
   );
 });
+
+// The largest starting key: s + 2^32 - 1 is the group order minus one.
+const lastSeed = Buffer.from(
+  "7af2599b3b3f22d0563fbf0f990a37b5327aa72330157722d443623daed4accf",
+  "hex",
+);
+
+test("the private-key walk's matches import to their own address", async () => {
+  const m = await load("quillory_vanity_wasm");
+  const core = await load("quillory_core_wasm");
+  for (const [prefix, insensitive] of [
+    ["2", false],
+    ["E", true],
+  ]) {
+    value(m.vanity_set_prefix(prefix, insensitive));
+    value(m.vanity_reset(1));
+    while (!value(m.vanity_set_seed(0, require("crypto").randomBytes(32))));
+    value(m.vanity_cpu_start());
+    let batch;
+    do batch = value(m.vanity_cpu_batch(128));
+    while (batch.status === 0);
+    assert.strictEqual(batch.status, 1);
+    const offset = value(m.vanity_cpu_match_offset());
+    assert.strictEqual(value(m.vanity_cpu_attempts()), offset + 1);
+    const raw = value(m.vanity_verify_match(0, offset));
+    const rawDoc = JSON.parse(new TextDecoder().decode(raw.keyDocument));
+    assert.deepStrictEqual(Object.keys(rawDoc), [
+      "secret_key_hex_be",
+      "secret_key_base58",
+      "pkh",
+      "public_key_base58",
+    ]);
+    const chainCode = require("crypto").randomBytes(32);
+    const extended = value(
+      m.vanity_verify_extended_match(0, offset, chainCode),
+    );
+    const doc = JSON.parse(new TextDecoder().decode(extended.keyDocument));
+    assert.strictEqual(doc.derivation_path, "m");
+    const wallet = JSON.parse(value(core.walletFromKey(doc.zprv)));
+    assert.strictEqual(wallet.publicKey, raw.pkh);
+    assert.strictEqual(wallet.publicKey, extended.pkh);
+    assert.strictEqual(wallet.privateKey, rawDoc.secret_key_base58);
+    assert.strictEqual(rawDoc.secret_key_hex_be, doc.secret_key_hex_be);
+    const first = raw.pkh[0];
+    assert.ok(insensitive ? "3Ee".includes(first) : first === prefix, raw.pkh);
+  }
+});
+
+test("the private-key walk refuses bad input with its messages", async () => {
+  const m = await load("quillory_vanity_wasm");
+  fails(m.vanity_reset(1), "Invalid private key search state.");
+  value(m.vanity_set_prefix("nockchain", false));
+  fails(m.vanity_reset(0), "Choose between 1 and 256 GPU lanes.");
+  fails(m.vanity_reset(257), "Choose between 1 and 256 GPU lanes.");
+  value(m.vanity_reset(2));
+  fails(m.vanity_cpu_start(), "Invalid private key search state.");
+  fails(m.vanity_cpu_batch(1), "Invalid private key search state.");
+  assert.strictEqual(value(m.vanity_set_seed(0, new Uint8Array(32))), false);
+  const past = Buffer.from(lastSeed);
+  past[31] += 1;
+  assert.strictEqual(value(m.vanity_set_seed(0, past)), false);
+  fails(m.vanity_set_seed(0, new Uint8Array(31)), "The seed must be 32 bytes.");
+  fails(m.vanity_set_seed(2, lastSeed), "Invalid search lane.");
+  assert.strictEqual(value(m.vanity_set_seed(1, lastSeed)), true);
+  fails(
+    m.vanity_verify_match(1, 0),
+    "Private key recovery verification failed.",
+  );
+  fails(
+    m.vanity_verify_match(1, 4294967295),
+    "Search offset range exhausted. Start a fresh search.",
+  );
+  fails(
+    m.vanity_verify_extended_match(1, 0, new Uint8Array(8)),
+    "The chain code must be 32 bytes.",
+  );
+  value(m.vanity_clear());
+  fails(
+    m.vanity_reference_candidate(1, 0),
+    "Invalid private key search state.",
+  );
+});

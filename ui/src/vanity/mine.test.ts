@@ -3,24 +3,7 @@
 // search.test.ts.
 import { describe, expect, test } from "vitest";
 import { mineAddress, SEARCH_CANCELLED } from "./mine";
-
-class ScriptedWorker {
-  onmessage: ((event: MessageEvent<unknown>) => void) | null = null;
-  onerror: ((event: ErrorEvent) => void) | null = null;
-  terminated = 0;
-  sent: unknown[] = [];
-  constructor(private readonly replies: unknown[]) {}
-  postMessage(message: unknown) {
-    this.sent.push(message);
-    queueMicrotask(() => {
-      for (const data of this.replies)
-        this.onmessage?.({ data } as MessageEvent<unknown>);
-    });
-  }
-  terminate() {
-    this.terminated++;
-  }
-}
+import { ScriptedWorker } from "./testing/scriptedWorker";
 
 function mine(
   replies: unknown[],

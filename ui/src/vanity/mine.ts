@@ -4,6 +4,7 @@ import { err, ok, type Result } from "../core/result";
 import {
   decodeWorkerMessage,
   type FromWorker,
+  type KeyMode,
   type StartMessage,
 } from "./protocol";
 
@@ -20,6 +21,8 @@ export interface MineOptions extends Omit<
   "type" | "keyMode" | "backend"
 > {
   backend?: StartMessage["backend"];
+  /** "mnemonic" unless given: the only kind the create-wallet flow uses. */
+  keyMode?: KeyMode;
   signal?: AbortSignal;
   onProgress?: (event: FromWorker) => void;
   /** A worker factory for tests; the real worker by default. */
@@ -29,7 +32,7 @@ export interface MineOptions extends Omit<
 export const SEARCH_CANCELLED = "Search cancelled";
 export const SEARCH_FAILED = "Address generation failed.";
 
-function defaultWorker(): Worker {
+export function defaultWorker(): Worker {
   return new Worker(new URL("./worker.ts", import.meta.url), {
     type: "module",
   });
@@ -93,8 +96,10 @@ export function mineAddress(
       type: "start",
       prefix: options.prefix,
       insensitive: options.insensitive,
-      keyMode: "mnemonic",
+      keyMode: options.keyMode ?? "mnemonic",
       backend: options.backend ?? "auto",
+      lanes: options.lanes,
+      steps: options.steps,
       maxAttempts: options.maxAttempts,
     } satisfies StartMessage);
   });

@@ -1,11 +1,11 @@
 // The worker body against the real search module and the real secret core: every match it
 // hands over is a phrase whose wallet has the wanted address.
-import { randomFillSync } from "node:crypto";
 import { describe, expect, test } from "vitest";
 import type { FromWorker, StartMessage } from "./protocol";
-import { DEVICE_MESSAGES, requestGpuDevice } from "./gpu/device";
-import { MESSAGES, runSearch, type SearchEnvironment } from "./search";
-import { loadNodeCore, loadNodeVanity } from "./testing/node-module";
+import { DEVICE_MESSAGES } from "./gpu/device";
+import { MESSAGES } from "./search";
+import { loadNodeCore } from "./testing/node-module";
+import { runNodeSearch } from "./testing/nodeSearch";
 
 function start(overrides: Partial<StartMessage>): StartMessage {
   return {
@@ -19,28 +19,8 @@ function start(overrides: Partial<StartMessage>): StartMessage {
   };
 }
 
-async function run(options: StartMessage, stopAfter = Infinity) {
-  const module = await loadNodeVanity();
-  const events: FromWorker[] = [];
-  let batches = 0;
-  const env: SearchEnvironment = {
-    module,
-    post: (m) => events.push(m),
-    stopped: () => batches >= stopAfter,
-    yieldToEvents: async () => {
-      batches++;
-    },
-    now: () => performance.now(),
-    random: (bytes) => randomFillSync(bytes),
-    // Node has no WebGPU: the real device set-up refuses, as a web view without it does.
-    openGpu: () =>
-      requestGpuDevice().then(() => {
-        throw new Error("Node unexpectedly exposes WebGPU");
-      }),
-  };
-  await runSearch(options, env);
-  return events;
-}
+const run = (options: StartMessage, stopAfter = Infinity) =>
+  runNodeSearch(options, stopAfter);
 
 describe("the search worker's body", () => {
   test.each([

@@ -5,7 +5,8 @@ import type { VanityModule } from "../wasm/vanity";
 import { WebGpuUnavailableError } from "./gpu/device";
 import { runGpuSearch, type MnemonicGpu } from "./gpu/mnemonicSearch";
 import { mnemonicSelfTest } from "./gpu/selfTest";
-import { CPU_ADAPTER, type FromWorker, type StartMessage } from "./protocol";
+import { runPointSearch, type PointSearchEnvironment } from "./pointSearch";
+import { CPU_ADAPTER, type StartMessage } from "./protocol";
 import { SearchFailure, check, startAtRandomEntropy } from "./searchFailure";
 
 export const MESSAGES = {
@@ -17,17 +18,9 @@ export const MESSAGES = {
   cpuChosen: "CPU selected",
   gpuSelfTest:
     "Comparing the GPU mnemonic derivation with the CPU implementation…",
-  keyModeUnsupported: "Only the mnemonic key kind is available in this build.",
 } as const;
 
-export interface SearchEnvironment {
-  module: VanityModule;
-  post: (message: FromWorker, transfer?: Transferable[]) => void;
-  stopped: () => boolean;
-  /** Lets a "stop" arrive between batches (a zero-delay timer in the worker). */
-  yieldToEvents: () => Promise<void>;
-  now: () => number;
-  random: (bytes: Uint8Array) => void;
+export interface SearchEnvironment extends PointSearchEnvironment {
   /** Sets up the GPU phrase pipeline; WebGpuUnavailableError sends the search to the CPU. */
   openGpu: () => Promise<MnemonicGpu>;
 }
@@ -42,8 +35,6 @@ function validate(options: StartMessage): void {
     throw new SearchFailure(MESSAGES.steps);
   if (!Number.isSafeInteger(options.maxAttempts) || options.maxAttempts < 0)
     throw new SearchFailure(MESSAGES.maxAttempts);
-  if (options.keyMode !== "mnemonic")
-    throw new SearchFailure(MESSAGES.keyModeUnsupported);
 }
 
 // A GPU failure other than WebGPU's absence ends the search with its own message.
@@ -136,6 +127,10 @@ export async function runSearch(
   try {
     validate(options);
     check(env.module.vanity_set_prefix(options.prefix, options.insensitive));
+    if (options.keyMode !== "mnemonic") {
+      await runPointSearch(options, env);
+      return;
+    }
     const { gpu, reason } = await chooseGpu(options, env);
     if (gpu) {
       try {

@@ -3,6 +3,7 @@ import { loadWasmModule } from "../wasm/loader";
 import type { VanityModule } from "../wasm/vanity";
 import { requestGpuDevice } from "./gpu/device";
 import { MnemonicGpuSearch } from "./gpu/mnemonicPipeline";
+import { GpuSearch } from "./gpu/pointPipeline";
 import { bundledAssets } from "./gpu/shaders";
 import type { FromWorker, ToWorker } from "./protocol";
 import { runSearch } from "./search";
@@ -12,10 +13,16 @@ const scope = self as unknown as {
   onmessage: ((event: MessageEvent<ToWorker>) => void) | null;
 };
 
-async function openMnemonicGpu(): Promise<MnemonicGpuSearch> {
+// A pipeline on its own device; the device is released when the pipeline cannot be built.
+async function openPipeline<T>(
+  create: (
+    device: Awaited<ReturnType<typeof requestGpuDevice>>,
+    assets: ReturnType<typeof bundledAssets>,
+  ) => Promise<T>,
+): Promise<T> {
   const device = await requestGpuDevice();
   try {
-    return await MnemonicGpuSearch.create(device, bundledAssets());
+    return await create(device, bundledAssets());
   } catch (error) {
     device.destroy();
     throw error;
@@ -48,7 +55,8 @@ async function start(
       yieldToEvents: () => new Promise((resolve) => setTimeout(resolve, 0)),
       now: () => performance.now(),
       random: (bytes) => crypto.getRandomValues(bytes),
-      openGpu: openMnemonicGpu,
+      openGpu: () => openPipeline(MnemonicGpuSearch.create),
+      openPointGpu: () => openPipeline(GpuSearch.create),
     });
   } finally {
     active = false;

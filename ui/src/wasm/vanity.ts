@@ -3,7 +3,7 @@
 import type { Result } from "../core/result";
 
 export interface VanityBatch {
-  /** 0 no match, 1 match, 2 the entropy range is exhausted. */
+  /** 0 no match, 1 match, 2 the entropy or offset range is exhausted. */
   status: 0 | 1 | 2;
   tested: number;
 }
@@ -44,5 +44,31 @@ export interface VanityModule {
     seed: Uint8Array,
     offset: number,
   ): Result<{ point: number[]; digest: number[] }>;
+  /** Sizes the private-key walk for 1..256 lanes over the compiled prefix. */
+  vanity_reset(lanes: number): Result<boolean>;
+  /** true when the 32 bytes (copied; the caller wipes its own) became the lane's starting key. */
+  vanity_set_seed(lane: number, seed: Uint8Array): Result<boolean>;
+  /** Candidate (lane, offset) on the CPU: 24 point words and 10 digest words. */
+  vanity_reference_candidate(
+    lane: number,
+    offset: number,
+  ): Result<{ point: number[]; digest: number[] }>;
+  /** Candidate (lane, offset) re-derived by the key import, as a "raw" key document. */
+  vanity_verify_match(
+    lane: number,
+    offset: number,
+  ): Result<{ pkh: string; keyDocument: Uint8Array }>;
+  /** The same as an "extended" key document with the 32 bytes as chain code. */
+  vanity_verify_extended_match(
+    lane: number,
+    offset: number,
+    chainCode: Uint8Array,
+  ): Result<{ pkh: string; keyDocument: Uint8Array }>;
+  /** Starts the single-lane walk at lane 0's starting key. */
+  vanity_cpu_start(): Result<boolean>;
+  /** Tests up to `limit` further candidates; status 2 once offset 2³² − 1 is reached. */
+  vanity_cpu_batch(limit: number): Result<VanityBatch>;
+  vanity_cpu_attempts(): Result<number>;
+  vanity_cpu_match_offset(): Result<number>;
   vanity_clear(): Result<boolean>;
 }

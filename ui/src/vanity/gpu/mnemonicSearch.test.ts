@@ -102,6 +102,7 @@ async function run(
       now: () => performance.now(),
       random: (bytes) => randomFillSync(bytes),
       openGpu: () => openGpu(module),
+      openPointGpu: () => Promise.reject(new Error("not a phrase search")),
     },
   );
   return { events, documents };

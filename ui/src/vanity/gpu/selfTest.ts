@@ -198,8 +198,11 @@ export function insensitiveForm(address: string): string {
   return [...address.toLowerCase()].map((c) => swaps[c] ?? c).join("");
 }
 
+/** What the point self-test needs of the pipeline. */
+type PointPipeline = Pick<GpuSearch, "initialize" | "dispatch">;
+
 async function pointPrefixMatch(
-  search: GpuSearch,
+  search: PointPipeline,
   module: VanityModule,
   prefix: string,
   insensitive: boolean,
@@ -220,7 +223,7 @@ async function pointPrefixMatch(
 
 /** Raises "WebGPU self-test: …" on the first difference from the CPU. */
 export async function pointSelfTest(
-  search: GpuSearch,
+  search: PointPipeline,
   module: VanityModule,
 ): Promise<void> {
   await runWithFailurePrefix("WebGPU self-test: ", async () => {

@@ -71,6 +71,9 @@ std::optional<GpuReference> reference_candidate(const Entropy& entropy);
 // The point walk's candidate (s + offset)·G for a lane seed s (32 bytes, big-endian): its
 // affine point as 24 words (x0..x5 then y0..y5, each low word first) and its digest. Fails
 // unless s is a valid starting key: s != 0 and s + 2^32 - 1 below the group order.
+// s != 0 and s + 2^32 - 1 below the group order, for s the seed read big-endian.
+bool valid_starting_key(std::span<const std::uint8_t, 32> seed);
+
 struct PointReference {
   std::array<std::uint32_t, 24> point{};
   GpuDigestWords digest{};

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
+#include "quillory/chain/cheetah/curve.hpp"
 #include "quillory/result.hpp"
 #include "quillory/secret.hpp"
 #include "quillory/vanity/mnemonic_search.hpp"
@@ -19,6 +23,19 @@ struct VerifiedMatch {
   // passphrase, secret_key_hex_be, secret_key_base58, pkh and public_key_base58.
   SecretString key_document;
 };
+
+// One leading member of a key document. Values are ASCII without quotes or backslashes (words,
+// "m", base58, hex), so they are written without escaping.
+struct DocumentMember {
+  std::string_view name;
+  std::string_view value;
+};
+
+// A key document of any kind: pretty-printed JSON with the kind's own leading members, then
+// secret_key_hex_be, secret_key_base58, pkh and public_key_base58 of the 32-byte key.
+SecretString key_document(std::span<const DocumentMember> head,
+                          std::span<const std::uint8_t> private_key, std::string_view pkh,
+                          const chain::cheetah::Point& public_key);
 
 // Rebuilds the phrase of `entropy`, imports it as a wallet would (phrase check, seed, master
 // key, public key, address) and accepts it only when that address matches the prefix and

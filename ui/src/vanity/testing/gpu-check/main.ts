@@ -263,6 +263,7 @@ async function wholeSearch(
     now: () => performance.now(),
     random: (bytes) => bytes.set(entropy),
     openGpu: () => Promise.resolve(gpu),
+    openPointGpu: () => Promise.reject(new Error("not a point search")),
   });
   return events;
 }
@@ -311,6 +312,85 @@ async function tamperedSearch(
   return "refused with the digest message, key document wiped";
 }
 
+const ALPHABET = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
+
+/** The single character an address most often starts with. */
+function likeliestFirstCharacter(module: VanityModule): string {
+  let best = "2";
+  let fewest = Infinity;
+  for (const c of ALPHABET) {
+    const expected = need(module.vanity_expected_attempts(c, false));
+    if (expected !== null && expected < fewest) [best, fewest] = [c, expected];
+  }
+  return best;
+}
+
+/** A whole "extended" search through the worker's body on the point pipeline. */
+async function pointSearch(
+  search: GpuSearch,
+  module: VanityModule,
+): Promise<string> {
+  const prefix = likeliestFirstCharacter(module);
+  const events: FromWorker[] = [];
+  const seeds: Uint8Array[] = [];
+  await runSearch(
+    {
+      type: "start",
+      prefix,
+      insensitive: false,
+      keyMode: "extended",
+      backend: "auto",
+      lanes: 32,
+      steps: 2,
+      maxAttempts: 0,
+    },
+    {
+      module,
+      post: (m) => events.push(m),
+      stopped: () => false,
+      yieldToEvents: () => Promise.resolve(),
+      now: () => performance.now(),
+      random: (bytes) => {
+        crypto.getRandomValues(bytes);
+        seeds.push(bytes);
+      },
+      openGpu: () => Promise.reject(new Error("not a phrase search")),
+      // The page keeps the pipeline for its later steps.
+      openPointGpu: () =>
+        Promise.resolve({ ...pointApi(search), destroy() {} }),
+    },
+  );
+  const last = events[events.length - 1];
+  if (last?.type !== "match")
+    throw new Error("no match: " + JSON.stringify(events.slice(-3)));
+  const doc = JSON.parse(new TextDecoder().decode(last.bytes)) as {
+    pkh: string;
+    zprv: string;
+  };
+  if (
+    doc.pkh !== last.pkh ||
+    !last.pkh.startsWith(prefix) ||
+    !doc.zprv ||
+    !last.adapter.startsWith("WebGPU · ")
+  )
+    throw new Error("match differs from its key document: " + last.pkh);
+  if (!events.some((e) => e.type === "backend" && e.reason === ""))
+    throw new Error("no GPU backend event");
+  if (!seeds.every((b) => b.every((x) => x === 0)))
+    throw new Error("a starting key or chain code was not wiped");
+  return `${last.pkh} after ${last.attempts} candidates on ${last.adapter}`;
+}
+
+/** The pipeline's methods bound to it, so that a copy may replace one of them. */
+function pointApi(search: GpuSearch) {
+  return {
+    adapterName: search.adapterName,
+    initialize: search.initialize.bind(search),
+    setActiveLanes: search.setActiveLanes.bind(search),
+    dispatch: search.dispatch.bind(search),
+  };
+}
+
 async function main(): Promise<void> {
   const module = await loadWasmModule<VanityModule>("quillory_vanity_wasm");
   const device = await requestGpuDevice();
@@ -349,6 +429,9 @@ async function main(): Promise<void> {
       return "passed";
     });
     await step("point digest parity", () => pointParity(search, module));
+    await step("point search finds a verified match", () =>
+      pointSearch(search, module),
+    );
   }
 }
 

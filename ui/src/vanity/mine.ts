@@ -1,11 +1,13 @@
-// mineAddress: one search in its own worker, settled once. The create-wallet flow's copy:
-// cancelling fails at once with "Search cancelled" and ends the worker without waiting.
+// mineAddress: one search in its own workers (one per core on the CPU), settled once. The
+// create-wallet flow's copy: cancelling fails at once with "Search cancelled" and ends the
+// workers without waiting.
 import { err, ok, type Result } from "../core/result";
 import {
   decodeWorkerMessage,
   type FromWorker,
   type StartMessage,
 } from "./protocol";
+import { SearchWorkerPool, searchWorkerCount } from "./workerPool";
 
 export interface MineResult {
   pkh: string;
@@ -22,17 +24,33 @@ export interface MineOptions extends Omit<
   backend?: StartMessage["backend"];
   signal?: AbortSignal;
   onProgress?: (event: FromWorker) => void;
-  /** A worker factory for tests; the real worker by default. */
+  /** A worker factory for tests; the real workers by default. */
   createWorker?: () => Worker;
 }
 
 export const SEARCH_CANCELLED = "Search cancelled";
 export const SEARCH_FAILED = "Address generation failed.";
 
-function defaultWorker(): Worker {
+function searchWorker(): Worker {
   return new Worker(new URL("./worker.ts", import.meta.url), {
     type: "module",
   });
+}
+
+function defaultWorkers(options: MineOptions): Worker {
+  const count = searchWorkerCount(
+    { backend: options.backend ?? "auto", maxAttempts: options.maxAttempts },
+    navigator.hardwareConcurrency,
+    "gpu" in navigator,
+  );
+  const workers: Worker[] = [];
+  try {
+    while (workers.length < count) workers.push(searchWorker());
+  } catch (error) {
+    for (const worker of workers) worker.terminate();
+    throw error;
+  }
+  return new SearchWorkerPool(workers) as unknown as Worker;
 }
 
 /** A match, null when the attempt limit was reached, or the failure's message. */
@@ -42,7 +60,7 @@ export function mineAddress(
   if (options.signal?.aborted) return Promise.resolve(err(SEARCH_CANCELLED));
   let worker: Worker;
   try {
-    worker = (options.createWorker ?? defaultWorker)();
+    worker = options.createWorker?.() ?? defaultWorkers(options);
   } catch {
     return Promise.resolve(err(SEARCH_FAILED));
   }

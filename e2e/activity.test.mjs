@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { devnet, startDevnet } from "./lib/devnet.mjs";
-import { createThroughCheck, setPassword, start } from "./lib/driver.mjs";
+import { createWalletToHome, start } from "./lib/driver.mjs";
 import { Key, makeProfile, repoRoot, walletFile } from "./lib/webdriver.mjs";
 
 const jsQR = createRequire(join(repoRoot, "ui/package.json"))("jsqr");
@@ -45,15 +45,7 @@ describe("history and receive with a funded wallet", () => {
   const open = (label) => d.t("click", label, "nav button");
 
   test("the faucet's coinbase shows as a card with its amount, estimate and block", async () => {
-    await d.route("welcome");
-    await d.t("click", "Create New Wallet");
-    await createThroughCheck(d);
-    await d.route("password-creation");
-    await setPassword(d, PASSWORD);
-    // The vault's key derivation runs at its full cost: slow on a busy machine.
-    await d.route("dashboard", 120_000);
-    const state = JSON.parse(readFileSync(walletFile(profile), "utf8"));
-    address = state.walletState.wallets[0].addresses[0];
+    ({ address } = await createWalletToHome(d, profile, PASSWORD));
 
     await open("Activity");
     await d.route("history");

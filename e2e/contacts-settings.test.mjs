@@ -5,15 +5,14 @@
 // a first-start app and an empty wallet file. Screenshots of both screens in both themes
 // (build/e2e-screenshots/prefs-*).
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { createThroughCheck, setPassword, start } from "./lib/driver.mjs";
-import { Key, makeProfile, repoRoot, walletFile } from "./lib/webdriver.mjs";
+import { startDevnet } from "./lib/devnet.mjs";
+import { createWalletToHome, start } from "./lib/driver.mjs";
+import { Key, makeProfile, walletFile } from "./lib/webdriver.mjs";
 
-const DEVNET = join(repoRoot, "build/bin/quillory-devnet");
 const PASSWORD = "Quillory1";
 const NEW_PASSWORD = "Quillory2 new";
 const ALICE = "9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt";
@@ -22,25 +21,6 @@ const BOB = "nc1" + "abcdefghij".repeat(3);
 const ARGON = 120_000;
 const ESCAPE = "\uE00C";
 
-async function startDevnet(dataDir) {
-  if (!existsSync(DEVNET)) throw new Error(`missing ${DEVNET}: run make build`);
-  const child = spawn(DEVNET, ["--port", "27100", "--data", dataDir], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  let seen = "";
-  await new Promise((ready, fail) => {
-    child.once("exit", (code) =>
-      fail(new Error(`devnet exited ${code} (is port 27100 taken?)`)),
-    );
-    child.stdout.on("data", (chunk) => {
-      seen += chunk.toString();
-      if (seen.includes("listening on")) ready();
-    });
-  });
-  child.stdout.resume();
-  return child;
-}
-
 describe("address book and settings", () => {
   const profile = makeProfile("prefs");
   const dataDir = mkdtempSync(join(tmpdir(), "quillory-e2e-devnet-"));
@@ -48,7 +28,7 @@ describe("address book and settings", () => {
   let d;
   let words;
   before(async () => {
-    provider = await startDevnet(dataDir);
+    ({ child: provider } = await startDevnet(dataDir));
     d = await start(profile);
     d.prefix = "prefs-";
   });
@@ -87,12 +67,7 @@ describe("address book and settings", () => {
   }
 
   test("a new wallet opens an empty address book", async () => {
-    await d.route("welcome");
-    await d.t("click", "Create New Wallet");
-    words = await createThroughCheck(d);
-    await d.route("password-creation");
-    await setPassword(d, PASSWORD);
-    await d.route("dashboard", ARGON);
+    ({ words } = await createWalletToHome(d, profile, PASSWORD));
     await d.t("click", "Contacts");
     await d.route("address-book");
     await d.waitText(".empty .lead");

@@ -5,13 +5,13 @@
 // failure line and Retry brings the data back; without a price no USD text is left.
 // Screenshots of home in both themes (build/e2e-screenshots/home-*).
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { devnet, startDevnet } from "./lib/devnet.mjs";
-import { createThroughCheck, setPassword, start } from "./lib/driver.mjs";
-import { makeProfile, walletFile } from "./lib/webdriver.mjs";
+import { createWalletToHome, start } from "./lib/driver.mjs";
+import { makeProfile } from "./lib/webdriver.mjs";
 
 const NOCK = 65536;
 const PASSWORD = "Quillory1";
@@ -89,15 +89,7 @@ describe("home screen with a funded wallet", () => {
 
   test("a new wallet, funded by the faucet, shows its balance, coinbase entry and price", async () => {
     const from = mark();
-    await d.route("welcome");
-    await d.t("click", "Create New Wallet");
-    await createThroughCheck(d);
-    await d.route("password-creation");
-    await setPassword(d, PASSWORD);
-    // The vault's key derivation runs at its full cost: slow on a busy machine.
-    await d.route("dashboard", 120_000);
-    const state = JSON.parse(readFileSync(walletFile(profile), "utf8"));
-    const address = state.walletState.wallets[0].addresses[0];
+    const { address } = await createWalletToHome(d, profile, PASSWORD);
 
     await devnet("/devnet/faucet", { address, amount: 3 * NOCK });
     await devnet("/devnet/mine", { count: 1 });

@@ -7,13 +7,13 @@
 // the fee. Screenshots of the send screen, the dialog and the details screen in both themes
 // (build/e2e-screenshots/payments-*).
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { createThroughCheck, setPassword, start } from "./lib/driver.mjs";
+import { createWalletToHome, start } from "./lib/driver.mjs";
 import { devnet, PROVIDER, startDevnet } from "./lib/devnet.mjs";
-import { makeProfile, walletFile } from "./lib/webdriver.mjs";
+import { makeProfile } from "./lib/webdriver.mjs";
 
 const NOCK = 65536;
 const PASSWORD = "Quillory1";
@@ -121,14 +121,7 @@ describe("paying from the send screen", () => {
   }
 
   test("a funded wallet pays two recipients in one transaction", async () => {
-    await d.route("welcome");
-    await d.t("click", "Create New Wallet");
-    await createThroughCheck(d);
-    await d.route("password-creation");
-    await setPassword(d, PASSWORD);
-    await d.route("dashboard", 120_000);
-    own = JSON.parse(readFileSync(walletFile(profile), "utf8")).walletState
-      .wallets[0].addresses[0];
+    ({ address: own } = await createWalletToHome(d, profile, PASSWORD));
     // The devnet's chain is below the fee rules' activation height, where every word costs
     // double: a payment's fee is tens of NOCK.
     await devnet("/devnet/faucet", { address: own, amount: 1000 * NOCK });
@@ -189,12 +182,16 @@ describe("paying from the send screen", () => {
         .click(),
     );
     await d.route("address-book");
-    await d.host.execute(
-      (address) =>
-        document
-          .querySelector(`button[aria-label="Payee B, ${address}"]`)
-          .click(),
-      PAYEE_B,
+    // The contacts are read after the screen shows; click once the entry is there.
+    await waitFor(
+      (address) => {
+        const entry = document.querySelector(
+          `button[aria-label="Payee B, ${address}"]`,
+        );
+        entry?.click();
+        return Boolean(entry);
+      },
+      [PAYEE_B],
     );
     await d.route("send");
     // The first row comes back as it was; the chosen address fills the second.

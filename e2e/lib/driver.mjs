@@ -1,7 +1,8 @@
 // Driving the interface as a user would: page-side helpers, waits for routes and texts,
 // screenshots in both themes, and the steps of creating a wallet.
 import assert from "node:assert/strict";
-import { HostSession } from "./webdriver.mjs";
+import { readFileSync } from "node:fs";
+import { HostSession, walletFile } from "./webdriver.mjs";
 
 // Page-side helpers, installed once per page load: they drive the screens as a user would.
 function installHelpers() {
@@ -157,4 +158,20 @@ export async function setPassword(d, password, name) {
   await d.t("check", ".agree input");
   if (name) await d.shots(name);
   await d.t("click", "Finish Setup");
+}
+
+/**
+ * A new wallet from the welcome screen to home: answers its phrase and its address, read from
+ * the wallet file the host wrote.
+ */
+export async function createWalletToHome(d, profile, password) {
+  await d.route("welcome");
+  await d.t("click", "Create New Wallet");
+  const words = await createThroughCheck(d);
+  await d.route("password-creation");
+  await setPassword(d, password);
+  // The vault's key derivation runs at its full cost: slow on a busy machine.
+  await d.route("dashboard", 120_000);
+  const state = JSON.parse(readFileSync(walletFile(profile), "utf8"));
+  return { words, address: state.walletState.wallets[0].addresses[0] };
 }

@@ -1,5 +1,5 @@
-# Sourced by the command-line tests: a fresh devnet on a free port ($url), the test wallet's
-# phrase and address, and the helpers check, post and field. Expects $devnet to be set.
+# Sourced by the command-line tests: a fresh devnet on a free port ($url), the shared checks,
+# and the helpers post and field. Expects $devnet to be set.
 work="$(mktemp -d)"
 "$devnet" --port 0 --data "$work" > "$work/out" 2>/dev/null &
 pid=$!
@@ -7,15 +7,8 @@ trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do grep -q "listening on" "$work/out" && break; sleep 0.1; done
 url="$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/out" | head -1)"
 
-phrase="route run sing warrior light swamp clog flower agent ugly wasp fresh tube snow motion salt salon village raccoon chair demise neutral school confirm"
-address="9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt"
-failures=0
-check() { # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
+# shellcheck source=../support/cli_checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/cli_checks.sh"
 post() {
   python3 -c "import sys, urllib.request; urllib.request.urlopen(urllib.request.Request(sys.argv[1], sys.argv[2].encode(), method='POST'))" "$url$1" "$2"
 }

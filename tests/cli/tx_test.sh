@@ -58,5 +58,4 @@ check "send refusal exit" "1" "$?"
 set -e
 check "send refusal message" "insufficient funds" "$refusal"
 
-[ "$failures" -eq 0 ] && echo "tx cli: all checks passed"
-exit "$failures"
+finish "tx cli"

@@ -24,5 +24,4 @@ post /devnet/knobs '{"fail":"500"}'
 check "provider down" "Kestrelite is temporarily unavailable. Try refreshing in a moment. (HTTP 500)" \
   "$(wallet balance 2>&1 || true)"
 
-[ "$failures" -eq 0 ] && echo "wallet cli: all checks passed"
-exit "$failures"
+finish "wallet cli"

@@ -7,17 +7,10 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-phrase="route run sing warrior light swamp clog flower agent ugly wasp fresh tube snow motion salt salon village raccoon chair demise neutral school confirm"
-address="9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt"
+# shellcheck source=../support/cli_checks.sh
+source "$here/../support/cli_checks.sh"
 point="319Um6cwqbJEVdB31gpcPjrS2LMYkw9V75BMiMNLtzKNKN3SGxR3AFwbNJDKJhvUuxBTmCheUuXxwfyJKQmGEguWkoheGj3D72cNXA9aCvCHvUyAS5XstdRpcV63wcFJyGbX"
 zprv="zprvLxxkCBq3s5HYzkNSnNvg5ZErjFrPgrZCzZjM4b58aTfkXHwgKEwnHjV53XDAdigatnUpSNcBQmvRKgABgyXy4BBfNspB9v2hmqGqyRxVWFEQ"
-failures=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
 
 check "address of phrase" "$address" "$(echo "$phrase" | "$cli" key address)"
 check "address of zprv" "$address" "$(echo "$zprv" | "$cli" key address)"
@@ -52,8 +45,4 @@ check "combine one" "combine failed: NotEnough" "$(head -1 shares | "$cli" shami
 check "split bounds" "Choose 2–16 shares and a threshold between 2 and the total" \
   "$(echo "$coil" | "$cli" shamir split -k 1 -n 3 2>&1 || true)"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failed"
-  exit 1
-fi
-echo "cli: all checks passed"
+finish cli

@@ -1,6 +1,6 @@
 // Raw history records of the provider, turned into the entries the screens show: who paid
 // whom, how much, and whether this address received, sent, or moved funds to itself.
-import type { RawHistory } from "./reads";
+import type { RawHistory, TransactionSummary } from "./reads";
 
 export type HistoryType = "received" | "sent" | "self";
 
@@ -9,16 +9,8 @@ export interface BridgeSummary {
   [field: string]: unknown;
 }
 
-export interface HistoryEntry {
-  txId: string;
-  from?: string;
-  to?: string;
-  amount: number;
-  fee: number;
-  timestamp: number;
+export interface HistoryEntry extends TransactionSummary {
   status: "confirmed";
-  blockHeight?: number | null;
-  notes?: string;
   isCoinbase: boolean;
   type?: HistoryType | string;
   bridge?: BridgeSummary;

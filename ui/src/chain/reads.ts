@@ -18,17 +18,21 @@ export interface RawHistory {
   ownedFirstNames: string[];
 }
 
-export interface ProviderTransaction {
+/** What every view of one transaction carries: the provider's record, history, the lists. */
+export interface TransactionSummary {
   txId: string;
   from?: string;
   to?: string;
   amount: number;
   fee: number;
   timestamp: number;
-  status: string;
   blockHeight?: number | null;
-  confirmations: number;
   notes?: string;
+}
+
+export interface ProviderTransaction extends TransactionSummary {
+  status: string;
+  confirmations: number;
   [field: string]: unknown;
 }
 

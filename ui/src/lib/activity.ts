@@ -2,20 +2,13 @@
 // pending. The home screen shows the first ten as short rows, the history screen every one as
 // a card; both open the same item in the transaction details.
 import type { HistoryEntry } from "../chain/classify";
+import type { TransactionSummary } from "../chain/reads";
 import { shownStatus, type ShownStatus } from "../chain/pending";
 import { shortAddress } from "./amounts";
 
 /** One entry of a list, and what the transaction details screen receives as its route data. */
-export interface ActivityItem {
-  txId: string;
-  from?: string;
-  to?: string;
-  amount: number;
-  fee: number;
-  timestamp: number;
+export interface ActivityItem extends TransactionSummary {
   status: string;
-  blockHeight?: number | null;
-  notes?: string;
   isCoinbase?: boolean;
   type?: string;
   bridge?: unknown;

@@ -200,6 +200,35 @@ describe("SearchWorkerPool", () => {
     expect(a.terminated && b.terminated).toBe(true);
   });
 
+  test("several workers' progress is merged and passed on at most once per interval", async () => {
+    const [a, b] = [new ScriptedWorker(), new ScriptedWorker()];
+    const seen: FromWorker[] = [];
+    const result = mineAddress({
+      prefix: "2",
+      insensitive: false,
+      maxAttempts: 0,
+      createWorker: pooled([a, b]),
+      onProgress: (event) => seen.push(event),
+    });
+    const progress = (attempts: number, seconds: number) => ({
+      type: "progress",
+      adapter: "CPU · WASM",
+      attempts,
+      seconds,
+      rate: 10,
+    });
+    a.say(progress(2, 0.01));
+    b.say(progress(2, 0.02));
+    a.say(progress(4, 0.05));
+    b.say(progress(6, 0.12));
+    a.say({ type: "error", message: "done" });
+    await result;
+    expect(seen).toEqual([
+      { ...progress(2, 0.01), rate: 10 },
+      { ...progress(10, 0.12), rate: 20 },
+    ]);
+  });
+
   test("a limit settles only when every worker reached its own", async () => {
     const [a, b] = [new ScriptedWorker(), new ScriptedWorker()];
     let settled = false;

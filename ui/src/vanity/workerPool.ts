@@ -14,6 +14,12 @@ import {
 export const MAX_SEARCH_WORKERS = 8;
 
 /**
+ * Each worker reports after every small batch; merged, several workers would report several
+ * times as often, so the total is passed on at most once per this many seconds of search.
+ */
+export const PROGRESS_INTERVAL_SECONDS = 0.1;
+
+/**
  * How many workers one search uses: one per core (at least one, at most MAX_SEARCH_WORKERS,
  * never more than the attempt limit), but a single one when the search may run on a GPU,
  * because the GPU pipeline is driven from one worker and the CPU is then not the bottleneck.
@@ -51,6 +57,7 @@ export class SearchWorkerPool {
   onerror: ((event: ErrorEvent) => void) | null = null;
   private readonly tallies: WorkerTally[];
   private settled = false;
+  private lastProgressSeconds = -Infinity;
 
   constructor(private readonly workers: Worker[]) {
     this.tallies = workers.map(() => ({
@@ -116,7 +123,7 @@ export class SearchWorkerPool {
         tally.attempts = message.attempts;
         tally.seconds = message.seconds;
         tally.rate = message.rate;
-        return this.emit(this.progressTotal(message.adapter));
+        return this.forwardProgress(message.adapter);
       case "match":
         tally.attempts = message.attempts;
         this.settled = true;
@@ -133,14 +140,21 @@ export class SearchWorkerPool {
     }
   }
 
-  private progressTotal(adapter: string): FromWorker {
-    return {
+  private forwardProgress(adapter: string): void {
+    const seconds = Math.max(...this.tallies.map((t) => t.seconds));
+    if (
+      this.workers.length > 1 &&
+      seconds < this.lastProgressSeconds + PROGRESS_INTERVAL_SECONDS
+    )
+      return;
+    this.lastProgressSeconds = seconds;
+    this.emit({
       type: "progress",
       adapter,
       attempts: this.total(),
-      seconds: Math.max(...this.tallies.map((t) => t.seconds)),
+      seconds,
       rate: this.tallies.reduce((sum, t) => sum + t.rate, 0),
-    };
+    } satisfies FromWorker);
   }
 }
 

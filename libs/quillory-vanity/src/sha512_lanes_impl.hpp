@@ -51,6 +51,22 @@ inline V rotr(V x, int n) {
   return (x >> n) | (x << (64 - n));
 }
 
+// A rotation by a whole byte is one byte shuffle in WebAssembly, where a 64-bit rotation
+// otherwise takes two shifts and an OR (and the shifts are the scarce operations of SHA-512 on
+// two lanes). Elsewhere the compiler finds the machine's own rotation.
+template <class V>
+inline V rotr8(V x) {
+#if defined(__wasm_simd128__)
+  if constexpr (sizeof(V) == 16) {
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    auto bytes = reinterpret_cast<Bytes>(x);
+    return reinterpret_cast<V>(__builtin_shufflevector(bytes, bytes, 1, 2, 3, 4, 5, 6, 7, 0, 9, 10,
+                                                       11, 12, 13, 14, 15, 8));
+  }
+#endif
+  return rotr(x, 8);
+}
+
 template <class V>
 inline V broadcast(std::uint64_t value) {
   V v = {};
@@ -67,7 +83,7 @@ inline void compress(V state[8], V w[16]) {
     if (t >= 16) {
       V w15 = w[(t + 1) & 15];
       V w2 = w[(t + 14) & 15];
-      V s0 = rotr(w15, 1) ^ rotr(w15, 8) ^ (w15 >> 7);
+      V s0 = rotr(w15, 1) ^ rotr8(w15) ^ (w15 >> 7);
       V s1 = rotr(w2, 19) ^ rotr(w2, 61) ^ (w2 >> 6);
       w[t & 15] += s0 + s1 + w[(t + 9) & 15];
     }

@@ -1,5 +1,6 @@
-// mineAddress: one search in its own worker, settled once. The create-wallet flow's copy:
-// cancelling fails at once with "Search cancelled" and ends the worker without waiting.
+// mineAddress: one search in its own workers (one per core on the CPU), settled once. The
+// create-wallet flow's copy: cancelling fails at once with "Search cancelled" and ends the
+// workers without waiting.
 import { err, ok, type Result } from "../core/result";
 import {
   decodeWorkerMessage,
@@ -7,6 +8,7 @@ import {
   type KeyMode,
   type StartMessage,
 } from "./protocol";
+import { SearchWorkerPool, searchWorkerCount } from "./workerPool";
 
 export interface MineResult {
   pkh: string;
@@ -25,7 +27,7 @@ export interface MineOptions extends Omit<
   keyMode?: KeyMode;
   signal?: AbortSignal;
   onProgress?: (event: FromWorker) => void;
-  /** A worker factory for tests; the real worker by default. */
+  /** A worker factory for tests; the real workers by default. */
   createWorker?: () => Worker;
 }
 
@@ -38,6 +40,22 @@ export function defaultWorker(): Worker {
   });
 }
 
+function defaultWorkers(options: MineOptions): Worker {
+  const count = searchWorkerCount(
+    { backend: options.backend ?? "auto", maxAttempts: options.maxAttempts },
+    navigator.hardwareConcurrency,
+    "gpu" in navigator,
+  );
+  const workers: Worker[] = [];
+  try {
+    while (workers.length < count) workers.push(defaultWorker());
+  } catch (error) {
+    for (const worker of workers) worker.terminate();
+    throw error;
+  }
+  return new SearchWorkerPool(workers) as unknown as Worker;
+}
+
 /** A match, null when the attempt limit was reached, or the failure's message. */
 export function mineAddress(
   options: MineOptions,
@@ -45,7 +63,7 @@ export function mineAddress(
   if (options.signal?.aborted) return Promise.resolve(err(SEARCH_CANCELLED));
   let worker: Worker;
   try {
-    worker = (options.createWorker ?? defaultWorker)();
+    worker = options.createWorker?.() ?? defaultWorkers(options);
   } catch {
     return Promise.resolve(err(SEARCH_FAILED));
   }

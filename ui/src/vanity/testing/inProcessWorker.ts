@@ -2,11 +2,10 @@
 // the real search module: Node has no browser Worker, and the real worker file only adds the
 // module fetch and its globals. Each one yields through a zero-delay timer as the worker does, so
 // several of them take turns the way several worker threads share the machine.
-import { randomFillSync } from "node:crypto";
 import type { VanityModule } from "../../wasm/vanity";
-import { requestGpuDevice } from "../gpu/device";
 import type { FromWorker, ToWorker } from "../protocol";
 import { runSearch } from "../search";
+import { nodeEnvironment } from "./nodeSearch";
 
 export class InProcessSearchWorker {
   onmessage: ((event: MessageEvent<unknown>) => void) | null = null;
@@ -32,7 +31,7 @@ export class InProcessSearchWorker {
 
   private async run(message: Extract<ToWorker, { type: "start" }>) {
     await runSearch(message, {
-      module: this.module,
+      ...nodeEnvironment(this.module, this.posted),
       post: (m) => {
         this.posted.push(m);
         // A terminated worker's messages are never delivered.
@@ -40,12 +39,6 @@ export class InProcessSearchWorker {
       },
       stopped: () => this.stopRequested || this.terminated,
       yieldToEvents: () => new Promise((resolve) => setTimeout(resolve, 0)),
-      now: () => performance.now(),
-      random: (bytes) => randomFillSync(bytes),
-      openGpu: () =>
-        requestGpuDevice().then(() => {
-          throw new Error("Node unexpectedly exposes WebGPU");
-        }),
     });
   }
 }

@@ -225,8 +225,9 @@ class NounsByOffset {
 Result<Noun> cue(Arena& arena, std::span<const uint8_t> bytes) {
   if (bytes.empty()) return fail("InvalidEncoding");
   BitReader in(bytes);
-  // A noun takes at least two bits; most of a transaction's take far more.
-  NounsByOffset nouns(bytes.size());
+  // Room for one noun per eight bytes, about what a transaction holds (mostly 64-bit atoms);
+  // more only as they come, so that a large input does not reserve many times its own size.
+  NounsByOffset nouns(bytes.size() / 8);
   // Each frame is a cell still missing its head (has_head false) or its tail.
   struct Frame {
     std::size_t entry;

@@ -8,7 +8,7 @@ import { digestText, sameDigest, type GpuRecord } from "./gpu/layout";
 import { POINT_WORDS, type GpuSearch } from "./gpu/pointPipeline";
 import { pointSelfTest, prefixLengthOf } from "./gpu/selfTest";
 import { CPU_ADAPTER, type FromWorker, type StartMessage } from "./protocol";
-import { SearchFailure, check } from "./searchFailure";
+import { SearchFailure, check, failureOf } from "./searchFailure";
 
 /** What the search needs of the point pipeline. */
 export type PointGpu = Pick<
@@ -55,13 +55,6 @@ function laneCount(options: StartMessage): number {
   if (!Number.isInteger(lanes) || lanes < 1 || lanes > 256)
     throw new SearchFailure(POINT_SEARCH_MESSAGES.lanes);
   return lanes;
-}
-
-function failureOf(error: unknown, fallback: string): SearchFailure {
-  if (error instanceof SearchFailure) return error;
-  return new SearchFailure(
-    error instanceof Error && error.message ? error.message : fallback,
-  );
 }
 
 /** The checked point pipeline, or null and the reason the CPU is used instead. */

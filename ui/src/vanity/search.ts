@@ -7,7 +7,12 @@ import { runGpuSearch, type MnemonicGpu } from "./gpu/mnemonicSearch";
 import { mnemonicSelfTest } from "./gpu/selfTest";
 import { runPointSearch, type PointSearchEnvironment } from "./pointSearch";
 import { CPU_ADAPTER, type StartMessage } from "./protocol";
-import { SearchFailure, check, startAtRandomEntropy } from "./searchFailure";
+import {
+  SearchFailure,
+  check,
+  failureOf,
+  startAtRandomEntropy,
+} from "./searchFailure";
 
 export const MESSAGES = {
   backend: "Choose Automatic or CPU for the backend.",
@@ -38,14 +43,8 @@ function validate(options: StartMessage): void {
 }
 
 // A GPU failure other than WebGPU's absence ends the search with its own message.
-function gpuFailure(error: unknown): SearchFailure {
-  if (error instanceof SearchFailure) return error;
-  return new SearchFailure(
-    error instanceof Error && error.message
-      ? error.message
-      : "GPU mnemonic derivation failed.",
-  );
-}
+const gpuFailure = (error: unknown) =>
+  failureOf(error, "GPU mnemonic derivation failed.");
 
 /** The checked GPU pipeline, or null and the reason the CPU is used instead. */
 async function chooseGpu(

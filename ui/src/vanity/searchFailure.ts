@@ -2,6 +2,14 @@
 // (a failed Result becomes one) and the starting entropy, wiped on every path.
 export class SearchFailure extends Error {}
 
+/** A failure as the user sees it: its own message, or `fallback` when it has none. */
+export function failureOf(error: unknown, fallback: string): SearchFailure {
+  if (error instanceof SearchFailure) return error;
+  return new SearchFailure(
+    error instanceof Error && error.message ? error.message : fallback,
+  );
+}
+
 export function check<T>(
   result: { ok: true; value: T } | { ok: false; error: string },
 ): T {

@@ -95,6 +95,7 @@ describe("address book and settings", () => {
       await dialogError("contact-address"),
       "Invalid Nockchain address. Must be a Base58-encoded address.",
     );
+    await d.shots("address-book-add-invalid");
     assert.equal(
       await d.host.execute(() => document.querySelector("#contact-name").value),
       "Alice",

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "point_walk_workload.hpp"
 #include "quillory/keys/sha2.hpp"
 #include "quillory/vanity/mnemonic_search.hpp"
 #include "quillory/vanity/parallel_search.hpp"
 #include "quillory/vanity/pbkdf2_lanes.hpp"
+#include "quillory/vanity/point_walk.hpp"
 
 // Side by side in one run: the straightforward candidate (libsodium's PBKDF2, one phrase at a
 // time) against the lane search, per candidate. items_per_second is candidates per second.
@@ -70,5 +72,40 @@ void CandidateLaneSearch(benchmark::State& state) {
   state.SetLabel(std::string(vanity::best_pbkdf2_kernel().name));
 }
 BENCHMARK(CandidateLaneSearch)->Unit(benchmark::kMicrosecond);
+
+// The point walk of the "raw" and "extended" kinds: the points alone, then whole candidates (point,
+// address, prefix test), each against adding G with the chain's affine addition.
+void PointStepChainAddition(benchmark::State& state) {
+  bench::PlainPointWalk walk;
+  for (auto _ : state) {
+    walk.step();
+    benchmark::DoNotOptimize(walk.point());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PointStepChainAddition)->Unit(benchmark::kMicrosecond);
+
+void PointStepBatched(benchmark::State& state) {
+  vanity::PointWalk walk;
+  walk.start(bench::point_walk_start(), UINT64_MAX);
+  for (auto _ : state) benchmark::DoNotOptimize(walk.next());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PointStepBatched)->Unit(benchmark::kMicrosecond);
+
+void PointCandidateChainAddition(benchmark::State& state) {
+  bench::PlainPointWalk walk;
+  for (auto _ : state) benchmark::DoNotOptimize(walk.candidate());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PointCandidateChainAddition)->Unit(benchmark::kMicrosecond);
+
+void PointCandidateSearch(benchmark::State& state) {
+  bench::SearchPointWalk walk;
+  std::int64_t tested = 0;
+  for (auto _ : state) tested += static_cast<std::int64_t>(walk.candidates(128));
+  state.SetItemsProcessed(tested);
+}
+BENCHMARK(PointCandidateSearch)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -95,6 +95,46 @@ TEST(PointSearch, TheWalkFindsTheCandidateWhoseKeyGivesTheAddress) {
   EXPECT_EQ(search->cpu_attempts(), 8U);
 }
 
+// Batches of any size give the same candidates in the same order: the match is found at its
+// offset with every candidate before it counted once, and the walk goes on after it.
+TEST(PointSearch, AnyBatchLimitFindsTheMatchAtItsOffset) {
+  const Seed seed = seed_of(kSeedHex);
+  constexpr std::uint32_t kTarget = 75;
+  for (std::size_t limit : {1U, 7U, 31U, 32U, 33U, 50U, 200U}) {
+    SCOPED_TRACE(limit);
+    auto search = seeded_search(imported_address(plus(seed, kTarget)), seed);
+    ASSERT_TRUE(search->cpu_start().ok());
+    BatchResult last;
+    std::uint64_t batches = 0;
+    do {
+      last = search->cpu_batch(limit);
+      ++batches;
+      ASSERT_LE(last.tested, limit);
+    } while (last.status == BatchStatus::no_match && batches <= kTarget);
+    EXPECT_EQ(last.status, BatchStatus::match);
+    EXPECT_EQ(search->cpu_match_offset(), kTarget);
+    EXPECT_EQ(search->cpu_attempts(), kTarget + 1);
+    EXPECT_EQ(batches, (kTarget + limit) / limit);
+    EXPECT_EQ(last.tested, kTarget % limit + 1);
+    EXPECT_EQ(search->cpu_batch(limit).tested, limit) << "the walk resumes after a match";
+  }
+}
+
+// Resumed anywhere, the walk tests the key s + offset: a target every few offsets is found in
+// turn, whatever the walk's batches are.
+TEST(PointSearch, ResumedWalksMatchTheKeyAtEachOffset) {
+  const Seed seed = seed_of(kSeedHex);
+  for (std::uint32_t offset : {0U, 1U, 31U, 32U, 33U, 63U, 64U, 65U, 257U, 1000U}) {
+    SCOPED_TRACE(offset);
+    auto search = seeded_search(imported_address(plus(seed, offset + 40)), seed);
+    ASSERT_TRUE(search->cpu_start(offset).ok());
+    const auto found = search->cpu_batch(100);
+    EXPECT_EQ(found.status, BatchStatus::match);
+    EXPECT_EQ(found.tested, 41U);
+    EXPECT_EQ(search->cpu_match_offset(), offset + 40);
+  }
+}
+
 TEST(PointSearch, ReferenceDigestsAreTheImportedKeysAddresses) {
   const Seed seed = seed_of(kSeedHex);
   auto search = seeded_search("2", seed);
@@ -163,6 +203,24 @@ TEST(PointSearch, TheWalkEndsOneBeforeTheLastOffset) {
   EXPECT_EQ(last.tested, 1U);
   EXPECT_EQ(search->cpu_batch(10).status, BatchStatus::exhausted);
   EXPECT_EQ(search->cpu_attempts(), 1U);
+}
+
+// The last tested key, n - 2 at offset 2^32 - 2, is found after a partial batch, and the walk
+// then ends.
+TEST(PointSearch, TheLastOffsetIsMatchedBeforeTheEnd) {
+  const Seed seed = seed_of(kLastSeedHex);
+  constexpr std::uint32_t kFirst = static_cast<std::uint32_t>(kOffsetEnd - 70);
+  auto search = seeded_search(imported_address(plus(seed, kOffsetEnd - 1)), seed);
+  ASSERT_TRUE(search->cpu_start(kFirst).ok());
+  EXPECT_EQ(search->cpu_batch(50).status, BatchStatus::no_match);
+  const auto last = search->cpu_batch(50);
+  EXPECT_EQ(last.status, BatchStatus::match);
+  EXPECT_EQ(last.tested, 20U);
+  EXPECT_EQ(search->cpu_match_offset(), kOffsetEnd - 1);
+  const auto after = search->cpu_batch(50);
+  EXPECT_EQ(after.status, BatchStatus::exhausted);
+  EXPECT_EQ(after.tested, 0U);
+  EXPECT_EQ(search->cpu_attempts(), 70U);
 }
 
 }  // namespace

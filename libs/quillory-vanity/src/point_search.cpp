@@ -108,7 +108,7 @@ Status PointSearch::cpu_start(std::uint32_t first_offset) {
   if (seeds_.empty() || !seeded_[0]) return fail(std::string(kInvalidLane));
   WipedScalar s{chain::cheetah::scalar_from_be(seeds_[0])};
   WipedScalar k{chain::cheetah::add_mod_order(s.value, Scalar::from_u64(first_offset))};
-  point_ = chain::cheetah::mul_generator(k.value);
+  walk_.start(chain::cheetah::mul_generator(k.value), kOffsetEnd - first_offset);
   next_offset_ = first_offset;
   attempts_ = 0;
   match_offset_ = 0;
@@ -127,10 +127,9 @@ BatchResult PointSearch::cpu_batch(std::size_t limit) {
       result.status = BatchStatus::exhausted;
       break;
     }
-    const std::string address = chain::to_b58(chain::cheetah::public_key_hash(point_));
+    const std::string address = chain::to_b58(chain::cheetah::public_key_hash(walk_.next()));
     ++result.tested;
     const auto offset = next_offset_++;
-    point_ = chain::cheetah::add(point_, chain::cheetah::generator());
     if (address_matches(masks_, address)) {
       match_offset_ = static_cast<std::uint32_t>(offset);
       result.status = BatchStatus::match;
@@ -146,7 +145,7 @@ void PointSearch::clear() {
   seeds_.clear();
   seeded_.clear();
   walking_ = false;
-  point_ = chain::cheetah::Point::infinity();
+  walk_.clear();
   next_offset_ = 0;
   attempts_ = 0;
   match_offset_ = 0;

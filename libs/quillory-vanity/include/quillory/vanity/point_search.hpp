@@ -11,12 +11,14 @@
 #include "quillory/vanity/gpu_feed.hpp"
 #include "quillory/vanity/key_document.hpp"
 #include "quillory/vanity/mnemonic_search.hpp"
+#include "quillory/vanity/point_walk.hpp"
 #include "quillory/vanity/prefix.hpp"
 
 // The search over bare private keys ("raw") and extended keys at path m ("extended"). Each lane
 // owns a starting key s; candidate (lane, k) is the key s + k with the point s·G + k·G, so a
-// lane walks its keys by adding G. Offsets 0 .. 2^32 - 2 are tested; s is accepted only when
-// every one of those keys is a valid private key.
+// lane walks its keys by adding G (on the CPU a batch of points at a time, point_walk.hpp).
+// Offsets 0 .. 2^32 - 2 are tested; s is accepted only when every one of those keys is a valid
+// private key.
 namespace quillory::vanity {
 
 inline constexpr std::size_t kPointMaxLanes = 256;
@@ -69,7 +71,7 @@ class PointSearch {
   std::vector<Seed> seeds_;
   std::vector<bool> seeded_;
   bool walking_ = false;
-  chain::cheetah::Point point_;
+  PointWalk walk_;
   std::uint64_t next_offset_ = 0;
   std::uint64_t attempts_ = 0;
   std::uint32_t match_offset_ = 0;

@@ -4,6 +4,7 @@
 import { err, ok, type Result } from "../core/result";
 import {
   decodeWorkerMessage,
+  SEARCH_FAILED,
   type FromWorker,
   type KeyMode,
   type StartMessage,
@@ -32,7 +33,6 @@ export interface MineOptions extends Omit<
 }
 
 export const SEARCH_CANCELLED = "Search cancelled";
-export const SEARCH_FAILED = "Address generation failed.";
 
 export function defaultWorker(): Worker {
   return new Worker(new URL("./worker.ts", import.meta.url), {
@@ -40,11 +40,21 @@ export function defaultWorker(): Worker {
   });
 }
 
+// A search that may use the GPU starts on one worker and, if it runs on the CPU after all, the
+// pool adds as many as a CPU search uses.
 function defaultWorkers(options: MineOptions): Worker {
+  const { maxAttempts } = options;
+  const cores = navigator.hardwareConcurrency;
+  const backend = options.backend ?? "auto";
   const count = searchWorkerCount(
-    { backend: options.backend ?? "auto", maxAttempts: options.maxAttempts },
-    navigator.hardwareConcurrency,
+    { backend, maxAttempts },
+    cores,
     "gpu" in navigator,
+  );
+  const cpuCount = searchWorkerCount(
+    { backend: "cpu", maxAttempts },
+    cores,
+    false,
   );
   const workers: Worker[] = [];
   try {
@@ -53,7 +63,9 @@ function defaultWorkers(options: MineOptions): Worker {
     for (const worker of workers) worker.terminate();
     throw error;
   }
-  return new SearchWorkerPool(workers) as unknown as Worker;
+  const fallback =
+    count < cpuCount ? { workers: cpuCount, spawn: defaultWorker } : undefined;
+  return new SearchWorkerPool(workers, fallback) as unknown as Worker;
 }
 
 /** A match, null when the attempt limit was reached, or the failure's message. */

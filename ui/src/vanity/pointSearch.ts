@@ -7,7 +7,12 @@ import { WebGpuUnavailableError } from "./gpu/device";
 import { digestText, sameDigest, type GpuRecord } from "./gpu/layout";
 import { POINT_WORDS, type GpuSearch } from "./gpu/pointPipeline";
 import { pointSelfTest, prefixLengthOf } from "./gpu/selfTest";
-import { CPU_ADAPTER, type FromWorker, type StartMessage } from "./protocol";
+import {
+  CPU_ADAPTER,
+  onCpu,
+  type FromWorker,
+  type StartMessage,
+} from "./protocol";
 import { SearchFailure, check, failureOf } from "./searchFailure";
 
 /** What the search needs of the point pipeline. */
@@ -267,7 +272,7 @@ export async function runPointSearch(
     prepareSession(options, env, lanes);
     check(env.module.vanity_cpu_start());
     env.post({ type: "backend", adapter: CPU_ADAPTER, reason });
-    await walk(options, env, CPU_ADAPTER, cpuBatch(env));
+    await walk(onCpu(options), env, CPU_ADAPTER, cpuBatch(env));
     return;
   }
   try {

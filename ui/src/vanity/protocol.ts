@@ -13,6 +13,18 @@ export interface StartMessage {
   lanes?: number;
   steps?: number;
   maxAttempts: number;
+  /**
+   * The attempt limit when the GPU proves unusable and the search runs on the CPU instead: the
+   * caller then adds CPU workers and shares the limit among them. `maxAttempts` when absent.
+   */
+  cpuMaxAttempts?: number;
+}
+
+/** The options a search follows once it runs on the CPU. */
+export function onCpu(options: StartMessage): StartMessage {
+  return options.cpuMaxAttempts === undefined
+    ? options
+    : { ...options, maxAttempts: options.cpuMaxAttempts };
 }
 
 export type ToWorker = StartMessage | { type: "stop" };
@@ -39,6 +51,7 @@ export type FromWorker =
   | { type: "stopped" };
 
 export const CPU_ADAPTER = "CPU · WASM";
+export const SEARCH_FAILED = "Address generation failed.";
 export const DECODE_FAILURE = "Cannot decode the address generator response.";
 
 const isText = (v: unknown): v is string => typeof v === "string";

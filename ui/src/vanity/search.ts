@@ -6,7 +6,7 @@ import { WebGpuUnavailableError } from "./gpu/device";
 import { runGpuSearch, type MnemonicGpu } from "./gpu/mnemonicSearch";
 import { mnemonicSelfTest } from "./gpu/selfTest";
 import { runPointSearch, type PointSearchEnvironment } from "./pointSearch";
-import { CPU_ADAPTER, type StartMessage } from "./protocol";
+import { CPU_ADAPTER, onCpu, type StartMessage } from "./protocol";
 import {
   SearchFailure,
   check,
@@ -38,8 +38,9 @@ function validate(options: StartMessage): void {
   const steps = options.steps ?? 1;
   if (!Number.isInteger(steps) || steps < 1 || steps > 16)
     throw new SearchFailure(MESSAGES.steps);
-  if (!Number.isSafeInteger(options.maxAttempts) || options.maxAttempts < 0)
-    throw new SearchFailure(MESSAGES.maxAttempts);
+  for (const limit of [options.maxAttempts, options.cpuMaxAttempts ?? 0])
+    if (!Number.isSafeInteger(limit) || limit < 0)
+      throw new SearchFailure(MESSAGES.maxAttempts);
 }
 
 // A GPU failure other than WebGPU's absence ends the search with its own message.
@@ -146,7 +147,7 @@ export async function runSearch(
       env.module.vanity_mnemonic_start(e),
     );
     env.post({ type: "backend", adapter: CPU_ADAPTER, reason });
-    await searchLoop(options, env);
+    await searchLoop(onCpu(options), env);
   } catch (error) {
     if (!env.stopped())
       env.post({

@@ -3,10 +3,11 @@
 // between workers has to be fixed.
 import { describe, expect, test } from "vitest";
 import { mineAddress, SEARCH_CANCELLED } from "./mine";
-import type { FromWorker } from "./protocol";
+import { CPU_ADAPTER, type FromWorker, type KeyMode } from "./protocol";
 import { InProcessSearchWorker } from "./testing/inProcessWorker";
 import { loadNodeCore, loadNodeVanity } from "./testing/node-module";
 import {
+  type CpuFallback,
   limitShare,
   MAX_SEARCH_WORKERS,
   SearchWorkerPool,
@@ -146,6 +147,114 @@ describe("a search over several workers", () => {
   });
 });
 
+// A search that may use the GPU starts on one worker; Node has no WebGPU, so the real worker
+// body runs on the CPU and the pool adds the others, started from the same real module build.
+async function gpuFirstPool(cpuWorkers: number) {
+  const [first, ...spare] = await realWorkers(cpuWorkers);
+  const workers = [first!];
+  const fallback: CpuFallback = {
+    workers: cpuWorkers,
+    spawn: () => {
+      const next = spare.shift();
+      if (!next) throw new Error("no spare worker");
+      workers.push(next);
+      return next as unknown as Worker;
+    },
+  };
+  return {
+    workers,
+    createWorker: () =>
+      new SearchWorkerPool(
+        [first as unknown as Worker],
+        fallback,
+      ) as unknown as Worker,
+  };
+}
+
+describe("a search that may use the GPU and runs on the CPU", () => {
+  test("uses every CPU worker, hands one verified match over and ends them all", async () => {
+    const { workers, createWorker } = await gpuFirstPool(3);
+    const progress: FromWorker[] = [];
+    const result = await mineAddress({
+      prefix: "2",
+      insensitive: false,
+      keyMode: "extended",
+      maxAttempts: 0,
+      createWorker,
+      onProgress: (event) => progress.push(event),
+    });
+    await Promise.all(workers.map((w) => w.done));
+    if (!result.ok || !result.value) throw new Error(JSON.stringify(result));
+    const doc = JSON.parse(new TextDecoder().decode(result.value.keyJson)) as {
+      zprv: string;
+    };
+    const wallet = (await loadNodeCore()).walletFromKey(doc.zprv);
+    if (!wallet.ok) throw new Error(wallet.error);
+    expect((JSON.parse(wallet.value) as { publicKey: string }).publicKey).toBe(
+      result.value.pkh,
+    );
+    expect(workers).toHaveLength(3);
+    expect(workers.map((w) => w.starts[0])).toEqual([
+      expect.objectContaining({ backend: "auto" }),
+      expect.objectContaining({ backend: "cpu" }),
+      expect.objectContaining({ backend: "cpu" }),
+    ]);
+    expect(workers.every((w) => w.terminated)).toBe(true);
+    // The first worker's account of the fallback, with WebGPU's reason, and nobody else's.
+    const backends = progress.filter((e) => e.type === "backend");
+    expect(backends).toEqual([
+      { type: "backend", adapter: CPU_ADAPTER, reason: expect.any(String) },
+    ]);
+    expect(backends[0]).not.toHaveProperty("reason", "CPU selected");
+    expect(backends[0]).not.toHaveProperty("reason", "");
+    // The match handed over is one a worker verified and posted.
+    const matches = workers.flatMap((w) =>
+      w.posted.flatMap((m) => (m.type === "match" ? [m.pkh] : [])),
+    );
+    expect(matches).toContain(result.value.pkh);
+  });
+
+  test.each(["mnemonic", "raw"] as KeyMode[])(
+    "shares the limit among the CPU workers (%s)",
+    async (keyMode) => {
+      const { workers, createWorker } = await gpuFirstPool(3);
+      const result = await mineAddress({
+        prefix: "11",
+        insensitive: false,
+        keyMode,
+        maxAttempts: 7,
+        createWorker,
+      });
+      expect(result).toEqual({ ok: true, value: null });
+      expect(workers.map((w) => w.posted.at(-1))).toEqual([
+        { type: "limit", attempts: 3 },
+        { type: "limit", attempts: 2 },
+        { type: "limit", attempts: 2 },
+      ]);
+    },
+  );
+
+  test("cancelling ends the added workers too", async () => {
+    const { workers, createWorker } = await gpuFirstPool(2);
+    const controller = new AbortController();
+    const result = mineAddress({
+      prefix: "nockchain",
+      insensitive: false,
+      keyMode: "raw",
+      maxAttempts: 0,
+      signal: controller.signal,
+      createWorker,
+      onProgress: (e) => {
+        if (e.type === "progress") controller.abort();
+      },
+    });
+    expect(await result).toEqual({ ok: false, error: SEARCH_CANCELLED });
+    await Promise.all(workers.map((w) => w.done));
+    expect(workers).toHaveLength(2);
+    expect(workers.every((w) => w.terminated)).toBe(true);
+  });
+});
+
 class ScriptedWorker {
   onmessage: ((event: MessageEvent<unknown>) => void) | null = null;
   onerror: ((event: ErrorEvent) => void) | null = null;
@@ -227,6 +336,56 @@ describe("SearchWorkerPool", () => {
       { ...progress(2, 0.01), rate: 10 },
       { ...progress(10, 0.12), rate: 20 },
     ]);
+  });
+
+  test("no worker is added once the search is stopping or over", async () => {
+    const cpuBackend = {
+      type: "backend",
+      adapter: CPU_ADAPTER,
+      reason: "WebGPU is not available",
+    };
+    for (const end of ["stop", "terminate"] as const) {
+      const first = new ScriptedWorker();
+      let spawned = 0;
+      const pool = new SearchWorkerPool([first as unknown as Worker], {
+        workers: 2,
+        spawn: () => (spawned++, new ScriptedWorker() as unknown as Worker),
+      });
+      pool.postMessage({
+        type: "start",
+        prefix: "2",
+        insensitive: false,
+        keyMode: "raw",
+        backend: "auto",
+        maxAttempts: 0,
+      });
+      if (end === "stop") pool.postMessage({ type: "stop" });
+      else pool.terminate();
+      first.say(cpuBackend);
+      expect(spawned).toBe(0);
+    }
+  });
+
+  test("a worker that cannot be started fails the search", async () => {
+    const first = new ScriptedWorker();
+    const result = mineAddress({
+      prefix: "2",
+      insensitive: false,
+      maxAttempts: 0,
+      createWorker: () =>
+        new SearchWorkerPool([first as unknown as Worker], {
+          workers: 2,
+          spawn: () => {
+            throw new Error("out of memory");
+          },
+        }) as unknown as Worker,
+    });
+    first.say({ type: "backend", adapter: CPU_ADAPTER, reason: "none" });
+    expect(await result).toEqual({
+      ok: false,
+      error: "Address generation failed.",
+    });
+    expect(first.terminated).toBe(true);
   });
 
   test("a limit settles only when every worker reached its own", async () => {

@@ -2,9 +2,12 @@
 // exactly as over one. Each worker draws its own random starting entropy, so their ranges do not
 // meet in practice; the attempt limit is shared out so that the total is never overshot.
 // Progress is the total of all workers, the first match wins and is handed over once, and a
-// match that arrives after it is wiped where it lands.
+// match that arrives after it is wiped where it lands. A search that may use the GPU starts on
+// one worker; when that worker reports the CPU instead, the pool adds the other CPU workers.
 import {
+  CPU_ADAPTER,
   decodeWorkerMessage,
+  SEARCH_FAILED,
   type FromWorker,
   type StartMessage,
   type ToWorker,
@@ -45,6 +48,13 @@ export function limitShare(limit: number, index: number, count: number) {
   return Math.floor(limit / count) + (index < limit % count ? 1 : 0);
 }
 
+/** The workers a search that starts on one worker for the GPU adds if it runs on the CPU. */
+export interface CpuFallback {
+  /** How many workers the search uses on the CPU, the first one included. */
+  workers: number;
+  spawn: () => Worker;
+}
+
 interface WorkerTally {
   attempts: number;
   seconds: number;
@@ -55,37 +65,38 @@ interface WorkerTally {
 export class SearchWorkerPool {
   onmessage: ((event: MessageEvent<unknown>) => void) | null = null;
   onerror: ((event: ErrorEvent) => void) | null = null;
-  private readonly tallies: WorkerTally[];
+  private readonly workers: Worker[] = [];
+  private readonly tallies: WorkerTally[] = [];
   private settled = false;
+  private stopping = false;
+  private start: StartMessage | null = null;
   private lastProgressSeconds = -Infinity;
 
-  constructor(private readonly workers: Worker[]) {
-    this.tallies = workers.map(() => ({
-      attempts: 0,
-      seconds: 0,
-      rate: 0,
-      limited: false,
-    }));
-    workers.forEach((worker, index) => {
-      worker.onmessage = (event: MessageEvent<unknown>) =>
-        this.receive(index, event.data);
-      worker.onerror = (event) => {
-        if (!this.settled) this.onerror?.(event);
-      };
-    });
+  /** With `fallback`, `workers` is the one worker the search starts on. */
+  constructor(
+    workers: Worker[],
+    private readonly fallback?: CpuFallback,
+  ) {
+    for (const worker of workers) this.attach(worker);
   }
 
   postMessage(message: ToWorker): void {
+    if (message.type === "stop") this.stopping = true;
+    else this.start = message;
+    const count = this.workers.length;
     this.workers.forEach((worker, index) =>
       worker.postMessage(
         message.type === "start"
           ? {
               ...message,
-              maxAttempts: limitShare(
-                message.maxAttempts,
-                index,
-                this.workers.length,
-              ),
+              maxAttempts: limitShare(message.maxAttempts, index, count),
+              ...(this.fallback && {
+                cpuMaxAttempts: limitShare(
+                  message.maxAttempts,
+                  index,
+                  this.fallback.workers,
+                ),
+              }),
             }
           : message,
       ),
@@ -95,6 +106,37 @@ export class SearchWorkerPool {
   terminate(): void {
     this.settled = true;
     for (const worker of this.workers) worker.terminate();
+  }
+
+  private attach(worker: Worker): void {
+    const index = this.workers.length;
+    this.workers.push(worker);
+    this.tallies.push({ attempts: 0, seconds: 0, rate: 0, limited: false });
+    worker.onmessage = (event: MessageEvent<unknown>) =>
+      this.receive(index, event.data);
+    worker.onerror = (event) => {
+      if (!this.settled) this.onerror?.(event);
+    };
+  }
+
+  // The first worker runs on the CPU after all: the others join it with their shares of the
+  // limit, which its own share already counts on.
+  private addCpuWorkers(): void {
+    const { fallback, start } = this;
+    if (!fallback || !start || this.stopping) return;
+    try {
+      for (let index = this.workers.length; index < fallback.workers; index++) {
+        const worker = fallback.spawn();
+        this.attach(worker);
+        worker.postMessage({
+          ...start,
+          backend: "cpu",
+          maxAttempts: limitShare(start.maxAttempts, index, fallback.workers),
+        } satisfies StartMessage);
+      }
+    } catch {
+      this.emit({ type: "error", message: SEARCH_FAILED });
+    }
   }
 
   private total(): number {
@@ -117,7 +159,10 @@ export class SearchWorkerPool {
       case "status":
       case "backend":
         // Every worker prepares the same way; one account of it is enough.
-        if (index === 0) this.emit(message);
+        if (index !== 0) return;
+        this.emit(message);
+        if (message.type === "backend" && message.adapter === CPU_ADAPTER)
+          this.addCpuWorkers();
         return;
       case "progress":
         tally.attempts = message.attempts;

@@ -21,6 +21,20 @@ async function realWorkers(count: number) {
   return workers;
 }
 
+/** The address the real wallet import gives the key document's phrase or extended key. */
+async function importedAddress(
+  keyJson: Uint8Array,
+  member: "mnemonic" | "zprv",
+) {
+  const doc = JSON.parse(new TextDecoder().decode(keyJson)) as Record<
+    string,
+    string
+  >;
+  const wallet = (await loadNodeCore()).walletFromKey(doc[member] ?? "");
+  if (!wallet.ok) throw new Error(wallet.error);
+  return (JSON.parse(wallet.value) as { publicKey: string }).publicKey;
+}
+
 function pooled(workers: unknown[]) {
   return () => new SearchWorkerPool(workers as Worker[]) as unknown as Worker;
 }
@@ -69,12 +83,7 @@ describe("a search over several workers", () => {
     });
     await Promise.all(workers.map((w) => w.done));
     if (!result.ok || !result.value) throw new Error(JSON.stringify(result));
-    const doc = JSON.parse(new TextDecoder().decode(result.value.keyJson)) as {
-      mnemonic: string;
-    };
-    const wallet = (await loadNodeCore()).walletFromKey(doc.mnemonic);
-    if (!wallet.ok) throw new Error(wallet.error);
-    expect((JSON.parse(wallet.value) as { publicKey: string }).publicKey).toBe(
+    expect(await importedAddress(result.value.keyJson, "mnemonic")).toBe(
       result.value.pkh,
     );
     expect(result.value.pkh.startsWith("2")).toBe(true);
@@ -185,12 +194,7 @@ describe("a search that may use the GPU and runs on the CPU", () => {
     });
     await Promise.all(workers.map((w) => w.done));
     if (!result.ok || !result.value) throw new Error(JSON.stringify(result));
-    const doc = JSON.parse(new TextDecoder().decode(result.value.keyJson)) as {
-      zprv: string;
-    };
-    const wallet = (await loadNodeCore()).walletFromKey(doc.zprv);
-    if (!wallet.ok) throw new Error(wallet.error);
-    expect((JSON.parse(wallet.value) as { publicKey: string }).publicKey).toBe(
+    expect(await importedAddress(result.value.keyJson, "zprv")).toBe(
       result.value.pkh,
     );
     expect(workers).toHaveLength(3);

@@ -2,18 +2,20 @@
 // single-stream bound, in one run: candidates per CPU-second of an unmatchable search, then
 // OpenSSL's SHA-512 compressions per second ÷ 4 096 (one candidate's PBKDF2).
 //
-//   node bench/quillory-vanity/wasm_search_bench.cjs [SECONDS]
+//   node bench/quillory-vanity/wasm_search_bench.cjs [SECONDS] [MODULE_DIR]
 //
 // Needs `cmake --build --preset wasm --target quillory_vanity_wasm_cjs`. CPU time, not wall
-// time, is what is compared, so that a shared machine's load changes the figures less.
+// time, is what is compared, so that a shared machine's load changes the figures less. MODULE_DIR
+// (default build/wasm-dist) lets two builds of the module be measured one after the other.
 "use strict";
 const { execFileSync } = require("node:child_process");
 const { randomFillSync } = require("node:crypto");
 const fs = require("node:fs");
 const path = require("node:path");
 
-const dist = path.join(__dirname, "..", "..", "build", "wasm-dist");
 const seconds = Number(process.argv[2] ?? 10);
+const dist =
+  process.argv[3] ?? path.join(__dirname, "..", "..", "build", "wasm-dist");
 
 function value(answer) {
   if (!answer.ok) throw new Error(answer.error);

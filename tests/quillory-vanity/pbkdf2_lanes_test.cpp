@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,20 @@ TEST(Pbkdf2Lanes, TheBestKernelIsTheWidestAvailable) {
   ASSERT_FALSE(kernels.empty());
   EXPECT_EQ(best_pbkdf2_kernel().name, kernels.front().name);
   EXPECT_EQ(kernels.back().name, "portable");
+  for (std::size_t i = 1; i < kernels.size(); ++i)
+    EXPECT_GT(kernels[i - 1].lanes, kernels[i].lanes) << kernels[i].name;
+}
+
+// The kernel with plain 64-bit lanes beside the vector ones runs on every processor, so the
+// lane-for-lane comparison above always covers it (sample_passwords leaves its last pass with
+// one lane empty).
+TEST(Pbkdf2Lanes, TheVectorAndScalarKernelIsAlwaysAvailable) {
+  auto kernels = available_pbkdf2_kernels();
+  auto mixed = std::find_if(kernels.begin(), kernels.end(),
+                            [](const Pbkdf2Kernel& k) { return k.name == "mixed"; });
+  ASSERT_NE(mixed, kernels.end());
+  EXPECT_EQ(mixed->lanes, 3u);
+  EXPECT_NE(sample_passwords().size() % mixed->lanes, 0u);
 }
 
 }  // namespace

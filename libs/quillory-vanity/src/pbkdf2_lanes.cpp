@@ -22,6 +22,7 @@ std::vector<Pbkdf2Kernel> detect_kernels() {
     kernels.push_back({"avx512", 8, detail::pbkdf2_avx512});
   if (__builtin_cpu_supports("avx2")) kernels.push_back({"avx2", 4, detail::pbkdf2_avx2});
 #endif
+  kernels.push_back({"mixed", 2 + detail::kMixedScalarLanes, detail::pbkdf2_mixed});
   kernels.push_back({"portable", 2, detail::pbkdf2_portable});
   return kernels;
 }

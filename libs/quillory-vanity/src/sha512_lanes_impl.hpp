@@ -73,6 +73,104 @@ inline V broadcast(std::uint64_t value) {
   return v + value;
 }
 
+// A vector of lanes beside S plain 64-bit lanes, advanced by the same code. The scalar lanes
+// run on the integer units (with the machine's own rotation, WebAssembly's i64.rotr included)
+// while the vector lanes keep the vector units busy (their shifts are what limits them), so a
+// pass of the rounds takes less than its share of extra time for the extra chains.
+template <class V, int S>
+struct Mixed {
+  V v;
+  std::uint64_t s[S];
+};
+
+#define QUILLORY_MIXED_BINARY(op)                                              \
+  template <class V, int S>                                                    \
+  inline Mixed<V, S> operator op(const Mixed<V, S>& x, const Mixed<V, S>& y) { \
+    Mixed<V, S> r;                                                             \
+    r.v = x.v op y.v;                                                          \
+    for (int i = 0; i < S; ++i) r.s[i] = x.s[i] op y.s[i];                     \
+    return r;                                                                  \
+  }
+QUILLORY_MIXED_BINARY(+)
+QUILLORY_MIXED_BINARY(^)
+QUILLORY_MIXED_BINARY(&)
+#undef QUILLORY_MIXED_BINARY
+
+template <class V, int S>
+inline Mixed<V, S> operator+(const Mixed<V, S>& x, std::uint64_t y) {
+  Mixed<V, S> r;
+  r.v = x.v + y;
+  for (int i = 0; i < S; ++i) r.s[i] = x.s[i] + y;
+  return r;
+}
+
+template <class V, int S>
+inline Mixed<V, S>& operator+=(Mixed<V, S>& x, const Mixed<V, S>& y) {
+  return x = x + y;
+}
+
+template <class V, int S>
+inline Mixed<V, S>& operator^=(Mixed<V, S>& x, const Mixed<V, S>& y) {
+  return x = x ^ y;
+}
+
+template <class V, int S>
+inline Mixed<V, S> operator~(const Mixed<V, S>& x) {
+  Mixed<V, S> r;
+  r.v = ~x.v;
+  for (int i = 0; i < S; ++i) r.s[i] = ~x.s[i];
+  return r;
+}
+
+template <class V, int S>
+inline Mixed<V, S> operator>>(const Mixed<V, S>& x, int n) {
+  Mixed<V, S> r;
+  r.v = x.v >> n;
+  for (int i = 0; i < S; ++i) r.s[i] = x.s[i] >> n;
+  return r;
+}
+
+template <class V, int S>
+inline Mixed<V, S> rotr(const Mixed<V, S>& x, int n) {
+  Mixed<V, S> r;
+  r.v = rotr(x.v, n);
+  for (int i = 0; i < S; ++i) r.s[i] = rotr(x.s[i], n);
+  return r;
+}
+
+template <class V, int S>
+inline Mixed<V, S> rotr8(const Mixed<V, S>& x) {
+  Mixed<V, S> r;
+  r.v = rotr8(x.v);
+  for (int i = 0; i < S; ++i) r.s[i] = rotr(x.s[i], 8);
+  return r;
+}
+
+template <class V>
+inline void set_lane(V& x, int lane, std::uint64_t value) {
+  x[lane] = value;
+}
+
+template <class V>
+inline std::uint64_t get_lane(const V& x, int lane) {
+  return x[lane];
+}
+
+template <class V, int S>
+inline void set_lane(Mixed<V, S>& x, int lane, std::uint64_t value) {
+  constexpr int kVectorLanes = sizeof(V) / 8;
+  if (lane < kVectorLanes)
+    x.v[lane] = value;
+  else
+    x.s[lane - kVectorLanes] = value;
+}
+
+template <class V, int S>
+inline std::uint64_t get_lane(const Mixed<V, S>& x, int lane) {
+  constexpr int kVectorLanes = sizeof(V) / 8;
+  return lane < kVectorLanes ? x.v[lane] : x.s[lane - kVectorLanes];
+}
+
 // One SHA-512 compression of every lane; `w` is used as the schedule and left scrambled.
 template <class V>
 inline void compress(V state[8], V w[16]) {
@@ -125,7 +223,7 @@ template <class V, int L>
 inline void keyed_state(const std::uint8_t* const keys[], std::uint64_t pad, V state[8]) {
   V w[16];
   for (int i = 0; i < 16; ++i)
-    for (int lane = 0; lane < L; ++lane) w[i][lane] = load_be64(keys[lane] + 8 * i) ^ pad;
+    for (int lane = 0; lane < L; ++lane) set_lane(w[i], lane, load_be64(keys[lane] + 8 * i) ^ pad);
   for (int i = 0; i < 8; ++i) state[i] = broadcast<V>(kInitialState[i]);
   compress(state, w);
   secure_zero(w, sizeof w);
@@ -166,7 +264,7 @@ void pbkdf2_lanes(const std::uint8_t* const keys[], const std::uint8_t* salt_blo
     for (int i = 0; i < 8; ++i) t[i] ^= u[i];
   }
   for (int lane = 0; lane < L; ++lane)
-    for (int i = 0; i < 8; ++i) store_be64(out[lane] + 8 * i, t[i][lane]);
+    for (int i = 0; i < 8; ++i) store_be64(out[lane] + 8 * i, get_lane(t[i], lane));
   secure_zero(inner, sizeof inner);
   secure_zero(outer, sizeof outer);
   secure_zero(u, sizeof u);

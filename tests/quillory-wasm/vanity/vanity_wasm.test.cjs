@@ -64,6 +64,25 @@ test("the search reaches the known phrase and verifies it as the wallet does", a
   fails(m.vanity_mnemonic_verify(), /Mnemonic recovery verification failed\./);
 });
 
+test("every lane of a batch derives the wallet's own address", async () => {
+  // The known phrase placed in each lane in turn: vector and plain 64-bit lanes alike.
+  const m = await load("quillory_vanity_wasm");
+  const { lanes } = value(m.vanity_lanes());
+  assert.ok(lanes >= 3, `lanes ${lanes}`);
+  value(m.vanity_set_prefix(address, false));
+  for (let lane = 0; lane < lanes; ++lane) {
+    value(m.vanity_mnemonic_start(minus(entropyHex, lane)));
+    const batch = value(m.vanity_mnemonic_batch(lanes));
+    assert.deepStrictEqual(
+      [batch.status, batch.tested],
+      [1, lane + 1],
+      `lane ${lane}`,
+    );
+    assert.strictEqual(value(m.vanity_mnemonic_verify()).pkh, address);
+  }
+  value(m.vanity_clear());
+});
+
 test("a short search hands over a phrase whose wallet has the prefix", async () => {
   const m = await load("quillory_vanity_wasm");
   const core = await load("quillory_core_wasm");

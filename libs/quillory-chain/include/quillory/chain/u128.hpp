@@ -38,4 +38,11 @@ inline constexpr WideProduct mul_wide(uint64_t a, uint64_t b) {
 #endif
 }
 
+// The same product as one u128, built from mul_wide's halves: writing `u128(a) * b` instead
+// makes wasm32 call the runtime's general 128x128-bit multiply.
+inline constexpr u128 mul_u128(uint64_t a, uint64_t b) {
+  const WideProduct product = mul_wide(a, b);
+  return (static_cast<u128>(product.hi) << 64) | product.lo;
+}
+
 }  // namespace quillory::chain

@@ -68,8 +68,8 @@ inline F6 operator*(const F6& a, const F6& b) {
   F6 r;
   for (int k = 0; k < 6; ++k) {
     detail::Acc192 acc;
-    for (int i = 0; i <= k; ++i) acc.add(static_cast<u128>(a.c[i]) * b.c[k - i]);
-    for (int i = k + 1; i < 6; ++i) acc.add(static_cast<u128>(a.c[i]) * b7[k - i + 6]);
+    for (int i = 0; i <= k; ++i) acc.add(mul_u128(a.c[i], b.c[k - i]));
+    for (int i = k + 1; i < 6; ++i) acc.add(mul_u128(a.c[i], b7[k - i + 6]));
     r.c[k] = acc.reduce();
   }
   return r;
@@ -89,11 +89,11 @@ inline F6 square(const F6& a) {
     detail::Acc192 acc;
     for (int i = 0; 2 * i <= k; ++i) {
       int j = k - i;
-      acc.add(static_cast<u128>(i == j ? a.c[i] : a2[i]) * a.c[j]);
+      acc.add(mul_u128(i == j ? a.c[i] : a2[i], a.c[j]));
     }
     for (int i = k + 1; 2 * i <= k + 6; ++i) {
       int j = k + 6 - i;
-      acc.add(static_cast<u128>(i == j ? a7[i] : a14[i]) * a.c[j]);
+      acc.add(mul_u128(i == j ? a7[i] : a14[i], a.c[j]));
     }
     r.c[k] = acc.reduce();
   }

@@ -49,4 +49,4 @@ double benchmark(const std::string& what, int iterations) {
 
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(quillory_vanity_bench) { emscripten::function("benchmark", &benchmark); }
+EMSCRIPTEN_BINDINGS(quillory_vanity_point_bench) { emscripten::function("benchmark", &benchmark); }

@@ -6,6 +6,27 @@ import { HostSession, makeProfile, repoRoot } from "./lib/webdriver.mjs";
 
 const dist = join(repoRoot, "ui/dist/assets");
 
+/** The entry script and every chunk it imports statically: the code the first screen waits for. */
+function entryClosure() {
+  const page = readFileSync(join(repoRoot, "ui/dist/index.html"), "utf8");
+  const pending = [
+    ...page.matchAll(/<script[^>]* src="\/assets\/([^"]+\.js)"/g),
+  ].map(([, file]) => file);
+  const closure = new Set();
+  while (pending.length > 0) {
+    const file = pending.pop();
+    if (closure.has(file)) continue;
+    closure.add(file);
+    const code = readFileSync(join(dist, file), "utf8");
+    // `import(...)` is on-demand; only `import "..."` and `... from "..."` are loaded up front.
+    for (const [, imported] of code.matchAll(
+      /(?:\bfrom|\bimport)\s*"\.\/([\w.-]+\.js)"/g,
+    ))
+      pending.push(imported);
+  }
+  return closure;
+}
+
 describe("start-up", () => {
   let host;
   before(async () => {
@@ -23,6 +44,49 @@ describe("start-up", () => {
         ?.textContent.trim(),
     );
     assert.equal(button, "Create New Wallet");
+  });
+
+  test("the first screen's code leaves the chain client and the other screens to later chunks", () => {
+    const closure = entryClosure();
+    const upFront = [...closure]
+      .map((file) => readFileSync(join(dist, file), "utf8"))
+      .join("\n");
+    // The provider's gRPC service (its generated protobuf code), the QR encoder, and the
+    // screens behind the lock.
+    assert.doesNotMatch(upFront, /nockchain\.public\.v2/);
+    assert.doesNotMatch(upFront, /qrToImageData/);
+    assert.doesNotMatch(upFront, /dash-title|send-title|receive-title/);
+    const later = readdirSync(dist).filter(
+      (file) => file.endsWith(".js") && !closure.has(file),
+    );
+    assert.ok(later.length > 0);
+    assert.ok(
+      later.some((file) =>
+        /nockchain\.public\.v2/.test(readFileSync(join(dist, file), "utf8")),
+      ),
+    );
+  });
+
+  test("the host serves every file of the interface build as built", async () => {
+    const files = readdirSync(dist, { recursive: true, withFileTypes: true })
+      .filter((entry) => entry.isFile())
+      .map((entry) =>
+        join(entry.parentPath, entry.name).slice(dist.length + 1),
+      );
+    const served = await host.executeAsync(async (names) => {
+      const sizes = {};
+      for (const name of names) {
+        const response = await fetch(`/assets/${name}`);
+        sizes[name] = response.ok
+          ? (await response.arrayBuffer()).byteLength
+          : -response.status;
+      }
+      return sizes;
+    }, files);
+    const expected = Object.fromEntries(
+      files.map((name) => [name, readFileSync(join(dist, name)).byteLength]),
+    );
+    assert.deepEqual(served.value, expected);
   });
 
   test("the bundle ships exactly the WebAssembly modules its code loads, and they load", async () => {

@@ -4,7 +4,6 @@ import { systemClock, type Clock } from "./clock";
 import { developerPanel } from "./developerPanel.svelte";
 import { captureHandoff, listenForHandoffLinks, takeHandoff } from "./handoff";
 import { startInactivityLock } from "./inactivity";
-import { chainData } from "./chainData.svelte";
 import { clearPendingWallet, getPendingWallet } from "./pendingKey";
 import { ONBOARDING_ROUTES, router, type Route } from "./router.svelte";
 import { settings } from "./settings.svelte";
@@ -25,6 +24,18 @@ export type LoadPhase = "loading" | "ready" | "failed";
 export const LOCK_FAILED = "Unable to lock your wallet. Try again.";
 export const NOTHING_SAVED =
   "Nothing was saved: the new wallet's key is no longer here. Start again.";
+
+/**
+ * The chain client (its gRPC and protobuf code) is fetched only once a wallet is unlocked, so
+ * that the welcome and lock screens never wait for it.
+ */
+function refreshChainAfterUnlock(): void {
+  import("./chainData.svelte").then(
+    ({ chainData }) => chainData.afterUnlock(),
+    (error: unknown) =>
+      console.warn("[WalletData] refresh after unlock failed:", error),
+  );
+}
 
 class AppController {
   phase = $state<LoadPhase>("loading");
@@ -75,7 +86,7 @@ class AppController {
       const wallets = unwrap(await getWalletsFromVault());
       if (wallets.length > 0) {
         await walletState.mergeVault(wallets);
-        chainData.afterUnlock();
+        refreshChainAfterUnlock();
         if (route === "welcome" || route === "lock-screen")
           router.navigate("dashboard");
       } else if (!stays) router.navigate("welcome");
@@ -157,7 +168,7 @@ class AppController {
       this.vaultExists = true;
       await walletState.mergeVault(result.value);
       walletState.updateLastActivity();
-      chainData.afterUnlock();
+      refreshChainAfterUnlock();
       // An empty vault has nothing to show: the welcome screen creates or imports a wallet.
       if (walletState.wallets.length === 0) router.navigate("welcome");
       else if (!this.#applyHandoff()) router.navigate("dashboard");

@@ -312,7 +312,7 @@ describe("import flows", () => {
   test("wallet management renames and deletes through the vault", async () => {
     await d.t("click", "+", "button[aria-label='Manage wallets']");
     await d.route("wallet-management");
-    const rows = await d.t("texts", ".list .name");
+    const rows = await d.t("texts", ".card-list .name");
     assert.equal(rows[0], "Watch-Only Wallet");
     // The dialog keeps the focus while open and gives it back to the row action that opened it.
     await d.host.execute(() =>
@@ -337,7 +337,7 @@ describe("import flows", () => {
       "Rename Cold",
     );
     await d.host.execute(() => {
-      const row = [...document.querySelectorAll(".list li")].find((li) =>
+      const row = [...document.querySelectorAll(".card-list li")].find((li) =>
         li.textContent.includes("Cold"),
       );
       [...row.querySelectorAll("button")]
@@ -361,7 +361,7 @@ describe("import flows", () => {
     ]);
 
     await d.host.execute(() => {
-      const row = [...document.querySelectorAll(".list li")].find((li) =>
+      const row = [...document.querySelectorAll(".card-list li")].find((li) =>
         li.textContent.includes("Cold Storage"),
       );
       [...row.querySelectorAll("button")]

@@ -1,7 +1,5 @@
 #include "app_update.hpp"
 
-#include <glib.h>
-
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "options.hpp"
 #include "quillory/atomic_file.hpp"
 #include "quillory/base64.hpp"
+#include "quillory/updates/program_run.hpp"
 
 namespace quillory::release {
 namespace {
@@ -81,25 +80,9 @@ Status sign(const fs::path& file, const fs::path& secret_key, const std::string&
   std::vector<std::string> command = {"minisign", "-S",          "-s", secret_key.string(),
                                       "-m",       file.string(), "-x", file.string() + ".minisig",
                                       "-t",       comment};
-  std::vector<char*> argv;
-  argv.reserve(command.size() + 1);
-  for (auto& part : command) argv.push_back(part.data());
-  argv.push_back(nullptr);
-  gchar* errors = nullptr;
-  gint wait_status = 0;
-  GError* error = nullptr;
-  const gboolean ran =
-      g_spawn_sync(nullptr, argv.data(), nullptr,
-                   static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
-                   nullptr, nullptr, nullptr, &errors, &wait_status, &error);
-  const std::string output = errors != nullptr ? errors : "";
-  g_free(errors);
-  if (!ran) {
-    const std::string message = error->message;
-    g_error_free(error);
-    return fail("cannot run minisign: " + message);
-  }
-  if (!g_spawn_check_wait_status(wait_status, nullptr)) return fail("minisign failed: " + output);
+  auto run = updates::run_program(std::move(command), true);
+  if (!run.ok()) return fail("cannot run minisign: " + run.message());
+  if (!run->succeeded) return fail("minisign failed: " + run->errors);
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "quillory/updates/program_run.hpp"
 #include "quillory/updates/release_rules.hpp"
 
 namespace quillory::updates {
@@ -174,25 +175,13 @@ Status SystemFacility::install(std::span<const std::uint8_t> package) {
                "-i",
                file};
   }
-  std::vector<char*> argv;
-  argv.reserve(command.size() + 1);
-  for (auto& part : command) argv.push_back(part.data());
-  argv.push_back(nullptr);
-  gchar* errors = nullptr;
-  gint wait_status = 0;
-  ErrorPtr error;
-  const gboolean spawned = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-                                        nullptr, nullptr, &errors, &wait_status, &error.error);
-  std::string output = errors != nullptr ? errors : "";
-  g_free(errors);
+  auto run = run_program(std::move(command), false);
   ::unlink(file.c_str());
   ::rmdir(folder_template.c_str());
-  if (!spawned) return fail("Unable to start the installer: " + error.message());
-  ErrorPtr exit_error;
-  if (!g_spawn_check_wait_status(wait_status, &exit_error.error)) {
-    while (!output.empty() && output.back() == '\n') output.pop_back();
+  if (!run.ok()) return fail("Unable to start the installer: " + run.message());
+  if (!run->succeeded) {
     return fail("The update could not be installed: " +
-                (output.empty() ? exit_error.message() : output));
+                (run->errors.empty() ? run->ending : run->errors));
   }
   return {};
 }

@@ -14,7 +14,9 @@ async function foreignSite() {
     hits.push(request.url);
     response.writeHead(200, { "content-type": "text/html" });
     response.end(
-      "<!doctype html><title>Elsewhere</title><p>not the wallet</p>",
+      request.url === "/framed.html"
+        ? '<!doctype html><title>Framing</title><iframe src="quillory://app/index.html"></iframe>'
+        : "<!doctype html><title>Elsewhere</title><p>not the wallet</p>",
     );
   });
   await new Promise((done) => server.listen(0, "127.0.0.1", done));
@@ -114,13 +116,59 @@ describe("the command channel answers only the wallet's own page", () => {
       ["no_such_command", {}],
     ];
     for (const [command, args] of calls) {
-      const answer = await host.invoke(command, args);
+      // A request the browser lets through unasked (no preflight) reaches the host itself.
+      const body = JSON.stringify({ command, args });
+      const answer = await host.postCommand(body, "text/plain");
       assert.deepEqual(answer, { error: REFUSED }, command);
+      const asTheWalletAsks = await host.invoke(command, args);
+      assert.ok(asTheWalletAsks.error, command);
     }
-    const malformed = await host.executeAsync(() =>
-      window.webkit.messageHandlers.quillory.postMessage("junk"),
-    );
+    const malformed = await host.postCommand("junk", "text/plain");
     assert.deepEqual(malformed, { error: REFUSED });
+    assert.deepEqual(readFileSync(file), before);
+  });
+
+  test("only a JSON command posted by the page's scripts runs", async () => {
+    await host.navigate("quillory://app/index.html");
+    const before = readFileSync(file);
+    const set = JSON.stringify({
+      command: "desktop_storage_set",
+      args: { items: { morvex_vault_v1: "overwritten" } },
+    });
+    // What a form could send: no form can post application/json.
+    for (const type of ["text/plain", "application/x-www-form-urlencoded"])
+      assert.deepEqual(
+        await host.postCommand(set, type),
+        { error: "malformed command message" },
+        type,
+      );
+    const fetched = await host.executeAsync(async () => {
+      const response = await fetch("/host/command");
+      return [response.status, await response.text()];
+    });
+    assert.deepEqual(fetched, { value: [400, REFUSED] });
+    assert.deepEqual(readFileSync(file), before);
+  });
+
+  test("the wallet's own page inside a foreign page's frame is refused", async () => {
+    const before = readFileSync(file);
+    await host.navigate(`${site.origin}/framed.html`);
+    await host.switchToFrame(0);
+    try {
+      assert.equal(
+        await host.execute(() => location.href),
+        "quillory://app/index.html",
+      );
+      for (const [command, args] of [
+        ["desktop_storage_get", { keys: ["morvex_vault_v1"] }],
+        ["desktop_storage_set", { items: { morvex_vault_v1: "overwritten" } }],
+      ]) {
+        const answer = await host.invoke(command, args);
+        assert.deepEqual(answer, { error: REFUSED }, command);
+      }
+    } finally {
+      await host.switchToFrame(null);
+    }
     assert.deepEqual(readFileSync(file), before);
   });
 });

@@ -185,16 +185,26 @@ export class HostSession {
     });
   }
 
-  /** Calls a host command through the page's command channel. */
+  /** Calls a host command through the page's command channel, as the interface does. */
   invoke(command, args = {}) {
+    return this.postCommand(JSON.stringify({ command, args }));
+  }
+
+  /** Posts a raw command message from the page in the view; failures come back as {error}. */
+  postCommand(body, contentType = "application/json") {
     return this.executeAsync(
-      (name, values) =>
-        window.webkit.messageHandlers.quillory.postMessage({
-          command: name,
-          args: values,
-        }),
-      command,
-      args,
+      async (text, type) => {
+        const response = await fetch("quillory://app/host/command", {
+          method: "POST",
+          headers: { "Content-Type": type },
+          body: text,
+        });
+        const answer = await response.text();
+        if (!response.ok) throw new Error(answer);
+        return JSON.parse(answer);
+      },
+      body,
+      contentType,
     );
   }
 
@@ -239,6 +249,11 @@ export class HostSession {
 
   navigate(url) {
     return this.#command("POST", this.#session("/url"), { url });
+  }
+
+  /** Runs later scripts in the page's frame number `index` (null: back to the top page). */
+  switchToFrame(index) {
+    return this.#command("POST", this.#session("/frame"), { id: index });
   }
 
   async waitFor(predicate, { timeout = 10000, args = [] } = {}) {

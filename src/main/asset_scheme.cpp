@@ -6,9 +6,16 @@ namespace quillory::host {
 
 namespace {
 
+struct Scheme {
+  const AppDescription& description;
+  SchemeRoute route;
+};
+
 void serve(WebKitURISchemeRequest* request, gpointer user_data) {
-  const auto& description = *static_cast<const AppDescription*>(user_data);
+  const auto& scheme = *static_cast<const Scheme*>(user_data);
+  const AppDescription& description = scheme.description;
   const char* path = webkit_uri_scheme_request_get_path(request);
+  if (path != nullptr && path == scheme.route.path) return scheme.route.answer(request);
   const EmbeddedAsset* asset = find_asset(description.assets, path != nullptr ? path : "/");
   auto bytes = asset != nullptr ? decompress(*asset) : Result<std::string>(fail("no entry"));
   if (!bytes.ok()) {
@@ -40,9 +47,11 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
 
 }  // namespace
 
-void install_asset_scheme(WebKitWebContext* context, const AppDescription& description) {
+void install_asset_scheme(WebKitWebContext* context, const AppDescription& description,
+                          SchemeRoute route) {
   webkit_web_context_register_uri_scheme(context, kAppScheme, serve,
-                                         const_cast<AppDescription*>(&description), nullptr);
+                                         new Scheme{description, std::move(route)},
+                                         [](gpointer data) { delete static_cast<Scheme*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);

@@ -1,25 +1,28 @@
 #include "command_channel.hpp"
 
+#include <libsoup/soup.h>
+
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "answer_encoding.hpp"
+#include "asset_scheme.hpp"
 #include "command_permissions.hpp"
 
 namespace quillory::host {
 
 namespace {
 
-// Keeps the reply object and its script context alive until the command answers.
-struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
+constexpr guint kAnswered = 200;
+constexpr guint kFailed = 400;
 
-  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
+// Keeps the request alive until the command answers.
+class PendingReply {
+ public:
+  explicit PendingReply(WebKitURISchemeRequest* request)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  ~PendingReply() { g_object_unref(request_); }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
@@ -29,69 +32,96 @@ struct PendingReply {
   void answer(const Result<Json>& result) const {
     if (!result.ok()) return fail_with(result.message());
     const Result<std::string> text = encode_answer(*result);
-    JSCValue* value = text.ok() ? jsc_value_new_from_json(context, text->c_str()) : nullptr;
-    if (value == nullptr)
-      return fail_with(text.ok() ? "The host could not encode its answer" : text.message());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
+    if (!text.ok()) return fail_with(text.message());
+    finish(kAnswered, "application/json", *text);
   }
 
   void fail_with(const std::string& message) const {
-    webkit_script_message_reply_return_error_message(reply, valid_utf8(message).c_str());
+    finish(kFailed, "text/plain; charset=utf-8", valid_utf8(message));
   }
+
+  // A refusal may be read by whoever asked, so that a page that is not the wallet's learns why
+  // its call did nothing; it carries only the one fixed text.
+  void refuse() const { finish(kFailed, "text/plain; charset=utf-8", kCallerRefused, true); }
+
+ private:
+  void finish(guint status, const char* type, const std::string& body,
+              bool readable_anywhere = false) const {
+    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+    g_object_unref(stream);
+    webkit_uri_scheme_response_set_status(response, status, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, type);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", type);
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    if (readable_anywhere) soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request_, response);
+    g_object_unref(response);
+  }
+
+  WebKitURISchemeRequest* request_;
 };
 
-struct Channel {
-  Dispatcher& dispatcher;
-  PageUri page_uri;
-};
-
-Json message_json(JSCValue* value) {
-  char* text = jsc_value_to_json(value, 0);
-  if (text == nullptr) return Json();
-  Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  g_free(text);
-  return parsed;
+std::string_view header(WebKitURISchemeRequest* request, const char* name) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* value = headers != nullptr ? soup_message_headers_get_one(headers, name) : nullptr;
+  return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
-// The caller is judged by the page in the main frame when the message arrives: the
-// navigation policy keeps every frame of the view on the program's own pages, so a message
-// from anywhere else can only come from a page that should not be there at all.
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                    gpointer user_data) {
-  const auto& channel = *static_cast<const Channel*>(user_data);
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  const std::string page = channel.page_uri();
-  if (!is_app_page(page)) {
-    pending->answer(fail(kCallerRefused));
-    return TRUE;
-  }
-  const Json message = message_json(value);
-  if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
-    pending->answer(fail("malformed command message"));
-    return TRUE;
-  }
-  const std::string command = message["command"].get<std::string>();
-  if (channel.dispatcher.knows(command) && !may_call(command, page)) {
-    pending->answer(fail(kCallerRefused));
-    return TRUE;
-  }
-  const Json args = message.value("args", Json::object());
-  channel.dispatcher.dispatch(command, args,
-                              [pending](const Result<Json>& result) { pending->answer(result); });
-  return TRUE;
+// A command is a script's POST made on the program's own origin while the program's own page
+// is in the main frame. WebKit names no Origin on such a request, and always names the one a
+// request from any other origin comes from; a Referer, when sent, must be one of the program's
+// pages too. The navigation policy keeps every frame of the view on the program's own pages,
+// so a request from anywhere else can only come from a page that should not be there at all.
+bool from_app_page(WebKitURISchemeRequest* request, const std::string& page) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const std::string_view origin = header(request, "Origin");
+  const std::string_view referer = header(request, "Referer");
+  return method != nullptr && std::string_view(method) == "POST" && is_app_page(page) &&
+         (origin.empty() || origin == kAppOrigin) && (referer.empty() || is_app_page(referer));
+}
+
+// Only a script's fetch can send this type: a form (which would be a navigation) cannot.
+bool is_json(WebKitURISchemeRequest* request) {
+  const std::string_view type = header(request, "Content-Type");
+  return type.substr(0, type.find(';')) == "application/json";
+}
+
+// The request body, or nothing when it is missing, unreadable or larger than kMaxCommandBytes.
+std::optional<std::string> body_of(WebKitURISchemeRequest* request) {
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return std::nullopt;
+  std::string body;
+  char chunk[16384];
+  gssize read = 0;
+  while ((read = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr)) > 0 &&
+         body.size() <= kMaxCommandBytes)
+    body.append(chunk, static_cast<std::size_t>(read));
+  g_object_unref(stream);
+  if (read < 0 || body.size() > kMaxCommandBytes) return std::nullopt;
+  return body;
 }
 
 }  // namespace
 
-void install_command_channel(WebKitUserContentManager* manager, Dispatcher& dispatcher,
-                             PageUri page_uri) {
-  g_signal_connect_data(
-      manager, "script-message-with-reply-received::quillory", G_CALLBACK(on_message),
-      new Channel{dispatcher, std::move(page_uri)},
-      [](gpointer data, GClosure*) { delete static_cast<Channel*>(data); }, GConnectFlags{});
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kChannelName,
-                                                                         nullptr);
+void CommandChannel::answer(WebKitURISchemeRequest* request) const {
+  auto pending = std::make_shared<PendingReply>(request);
+  const std::string page = page_uri_();
+  if (!from_app_page(request, page)) return pending->refuse();
+  const std::optional<std::string> body = is_json(request) ? body_of(request) : std::nullopt;
+  const Json message = body ? Json::parse(*body, nullptr, /*allow_exceptions=*/false) : Json();
+  if (!message.is_object() || !message.contains("command") || !message["command"].is_string())
+    return pending->fail_with("malformed command message");
+  const std::string command = message["command"].get<std::string>();
+  if (dispatcher_.knows(command) && !may_call(command, page)) return pending->refuse();
+  const Json args = message.value("args", Json::object());
+  dispatcher_.dispatch(command, args,
+                       [pending](const Result<Json>& result) { pending->answer(result); });
 }
 
 }  // namespace quillory::host

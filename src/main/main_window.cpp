@@ -41,21 +41,20 @@ WebKitWebContext* MainWindow::make_context() const {
 
 bool MainWindow::create() {
   WebKitWebContext* context = make_context();
-  install_asset_scheme(context, description_);
+  auto channel = std::make_shared<const CommandChannel>(dispatcher_, [this] {
+    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+    return std::string(uri != nullptr ? uri : "");
+  });
+  install_asset_scheme(
+      context, description_,
+      {kCommandPath, [channel](WebKitURISchemeRequest* request) { channel->answer(request); }});
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
   }
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  install_command_channel(content, dispatcher_, [this] {
-    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
-    return std::string(uri != nullptr ? uri : "");
-  });
-
-  view_ = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                   "is-controlled-by-automation", options_.automation, nullptr));
-  g_object_unref(content);
+  view_ =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                   "is-controlled-by-automation", options_.automation, nullptr));
   g_object_unref(context);
   if (view_ == nullptr) return false;
   if (!options_.unguarded_navigation) install_navigation_policy(view_);

@@ -5,24 +5,33 @@ import { err, messageOf, ok, type Result } from "../core/result";
 
 export const HOST_UNAVAILABLE = "The desktop host is not available";
 
-interface ReplyingMessageHandler {
-  postMessage(message: unknown): Promise<unknown>;
-}
-
 type HostChannel = (
   command: string,
   args: Record<string, unknown>,
 ) => Promise<unknown>;
 
+/** The host answers commands posted as JSON to this path of the program's own origin: a 200
+ *  carries the JSON answer, any other status the one failure text. */
+const COMMAND_PATH = "/host/command";
+const APP_PROTOCOL = "quillory:";
+
+async function postCommand(
+  command: string,
+  args: Record<string, unknown>,
+): Promise<unknown> {
+  const response = await fetch(COMMAND_PATH, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ command, args }),
+    cache: "no-store",
+  });
+  const text = await response.text();
+  if (!response.ok) throw new Error(text);
+  return JSON.parse(text) as unknown;
+}
+
 function webkitChannel(): HostChannel | null {
-  const handlers = (
-    globalThis as {
-      webkit?: { messageHandlers?: Record<string, ReplyingMessageHandler> };
-    }
-  ).webkit?.messageHandlers;
-  const handler = handlers?.["quillory"];
-  if (!handler) return null;
-  return (command, args) => handler.postMessage({ command, args });
+  return globalThis.location?.protocol === APP_PROTOCOL ? postCommand : null;
 }
 
 let channel: HostChannel | null = null;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_error.hpp"
 #include "quillory/chain/codec.hpp"
 #include "quillory/chain/digest.hpp"
 #include "quillory/chain/goldilocks.hpp"
@@ -18,11 +19,6 @@ namespace {
 
 using emscripten::val;
 using namespace quillory::chain;
-
-[[noreturn]] void throw_message(const std::string& message) {
-  val::global("Error").new_(message).throw_();
-  __builtin_unreachable();
-}
 
 std::vector<std::uint8_t> bytes_of(const val& array) {
   return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
@@ -50,7 +46,7 @@ double bench_cue_jam(const val& jam_bytes, int count) {
   for (int i = 0; i < count; ++i) {
     Arena arena;
     auto noun = cue(arena, bytes);
-    if (!noun) throw_message(noun.message());
+    if (!noun) quillory::bench::throw_error(noun.message());
     total += jam(arena, *noun).size();
   }
   return static_cast<double>(total);
@@ -61,9 +57,9 @@ double bench_cue_jam(const val& jam_bytes, int count) {
 double bench_transaction_id(const val& raw_tx_jam, int spends, int count) {
   Arena arena;
   auto noun = cue(arena, bytes_of(raw_tx_jam));
-  if (!noun) throw_message(noun.message());
+  if (!noun) quillory::bench::throw_error(noun.message());
   auto tx = decode_raw_tx_v1(arena, *noun);
-  if (!tx) throw_message(tx.message());
+  if (!tx) quillory::bench::throw_error(tx.message());
   std::vector<SpendEntry> entries;
   for (int i = 0; i < spends; ++i) {
     SpendEntry entry = tx->spends.items[0];
@@ -71,7 +67,7 @@ double bench_transaction_id(const val& raw_tx_jam, int spends, int count) {
     entries.push_back(entry);
   }
   auto built = make_spends(arena, std::move(entries));
-  if (!built) throw_message(built.message());
+  if (!built) quillory::bench::throw_error(built.message());
   uint64_t acc = 0;
   for (int i = 0; i < count; ++i) acc ^= transaction_id(arena, *built).limbs[0];
   return static_cast<double>(acc >> 12);

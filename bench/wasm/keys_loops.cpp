@@ -1,12 +1,12 @@
 // Timing loops over keys and signatures under a JavaScript engine, for bench/keys/wasm_bench.cjs.
 // A benchmark module only: never part of the interface's bundle.
 #include <emscripten/bind.h>
-#include <emscripten/val.h>
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 
+#include "bench_error.hpp"
 #include "quillory/chain/cheetah/address.hpp"
 #include "quillory/chain/cheetah/schnorr.hpp"
 #include "quillory/keys/bip39.hpp"
@@ -16,12 +16,6 @@ namespace {
 
 using namespace quillory;
 namespace cheetah = chain::cheetah;
-using emscripten::val;
-
-[[noreturn]] void fail(const std::string& message) {
-  val::global("Error").new_(message).throw_();
-  __builtin_unreachable();
-}
 
 // Milliseconds per operation over `iterations` runs, for the benchmark script under Node.
 double benchmark(const std::string& what, int iterations) {
@@ -50,11 +44,11 @@ double benchmark(const std::string& what, int iterations) {
       auto derived = keys::ExtendedKey::from_seed(seed.view(), 1);
       sink += cheetah::public_key_hash(derived->public_key).limbs[0];
     } else {
-      fail("unknown benchmark " + what);
+      bench::throw_error("unknown benchmark " + what);
     }
   }
   std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-  if (sink == 42) fail("unreachable");  // keeps the work from being optimised away
+  if (sink == 42) bench::throw_error("unreachable");  // keeps the work from being optimised away
   return elapsed.count() / iterations;
 }
 

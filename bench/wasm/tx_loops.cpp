@@ -3,11 +3,11 @@
 // native tx_bench (bench/quillory-tx/workload.hpp). A benchmark module only: never part of the
 // interface's bundle.
 #include <emscripten/bind.h>
-#include <emscripten/val.h>
 
 #include <chrono>
 #include <string>
 
+#include "bench_error.hpp"
 #include "quillory/tx/engine.hpp"
 #include "quillory/tx/planner.hpp"
 #include "workload.hpp"
@@ -15,12 +15,6 @@
 namespace {
 
 using namespace quillory;
-using emscripten::val;
-
-[[noreturn]] void fail(const std::string& message) {
-  val::global("Error").new_(message).throw_();
-  __builtin_unreachable();
-}
 
 // Milliseconds per operation over `iterations` runs: "plan" plans the payment from the notes
 // already read, "create_and_sign" reads the notes, plans and signs, as the wallet does.
@@ -28,7 +22,7 @@ double benchmark(const std::string& what, int iterations) {
   const auto& owner = tx::bench::owner();
   chain::Arena arena;
   auto notes = tx::parse_notes(arena, tx::bench::wallet_of_10k());
-  if (!notes) fail(notes.message());
+  if (!notes) bench::throw_error(notes.message());
   tx::PlanRequest request;
   request.signer = owner.pkh;
   request.refund = tx::payment_to(arena, owner.pkh, 0, false);
@@ -40,20 +34,20 @@ double benchmark(const std::string& what, int iterations) {
   for (int i = 0; i < iterations; ++i) {
     if (what == "plan") {
       auto plan = tx::plan_payment(arena, *notes, request);
-      if (!plan) fail(plan.message());
+      if (!plan) bench::throw_error(plan.message());
       sink += plan->inputs.size();
     } else if (what == "create_and_sign") {
       auto result = tx::create_and_sign_tx(owner.secret, owner.address, tx::bench::wallet_of_10k(),
                                            recipients, {});
-      if (!result) fail(result.message());
+      if (!result) bench::throw_error(result.message());
       sink += result->input_notes.size();
     } else {
-      fail("unknown benchmark " + what);
+      bench::throw_error("unknown benchmark " + what);
     }
   }
   const std::chrono::duration<double, std::milli> elapsed =
       std::chrono::steady_clock::now() - start;
-  if (sink == 0) fail("nothing was planned");
+  if (sink == 0) bench::throw_error("nothing was planned");
   return elapsed.count() / iterations;
 }
 

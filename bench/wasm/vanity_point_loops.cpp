@@ -2,24 +2,18 @@
 // bench/quillory-vanity/wasm_point_bench.cjs. A benchmark module only: never part of the
 // interface's bundle.
 #include <emscripten/bind.h>
-#include <emscripten/val.h>
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 
+#include "bench_error.hpp"
 #include "point_walk_workload.hpp"
 #include "quillory/vanity/point_walk.hpp"
 
 namespace {
 
 using namespace quillory;
-using emscripten::val;
-
-[[noreturn]] void fail(const std::string& message) {
-  val::global("Error").new_(message).throw_();
-  __builtin_unreachable();
-}
 
 // Milliseconds per point or candidate over `iterations` of them.
 double benchmark(const std::string& what, int iterations) {
@@ -39,11 +33,11 @@ double benchmark(const std::string& what, int iterations) {
   } else if (what == "candidate-search") {
     sink += search.candidates(static_cast<std::size_t>(iterations));
   } else {
-    fail("unknown benchmark " + what);
+    bench::throw_error("unknown benchmark " + what);
   }
   const std::chrono::duration<double, std::milli> elapsed =
       std::chrono::steady_clock::now() - start;
-  if (sink == 42) fail("unreachable");  // keeps the work from being optimised away
+  if (sink == 42) bench::throw_error("unreachable");  // keeps the work from being optimised away
   return elapsed.count() / iterations;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_error.hpp"
 #include "quillory/chain/cheetah/address.hpp"
 #include "quillory/chain/cheetah/field6.hpp"
 #include "quillory/chain/cheetah/schnorr.hpp"
@@ -104,8 +105,7 @@ double stage(const std::string& what, int count) {
     search.start(in.entropy);
     return microseconds_per_call(count, [&] { sink = search.batch(1024).tested; });
   }
-  emscripten::val::global("Error").new_("unknown stage: " + what).throw_();
-  __builtin_unreachable();
+  bench::throw_error("unknown stage: " + what);
 }
 
 }  // namespace

@@ -10,6 +10,10 @@ import type { FromWorker, KeyMode, StartMessage } from "./protocol";
 import type { SearchEnvironment } from "./search";
 import { loadNodeCore, loadNodeVanity } from "./testing/node-module";
 import { runNodeSearch } from "./testing/nodeSearch";
+import { startMessage } from "./testing/startMessage";
+
+const start = (overrides: Partial<StartMessage>) =>
+  startMessage({ keyMode: "raw", ...overrides });
 
 interface KeyDocument {
   zprv?: string;
@@ -18,18 +22,6 @@ interface KeyDocument {
   secret_key_base58: string;
   pkh: string;
   public_key_base58: string;
-}
-
-function start(overrides: Partial<StartMessage>): StartMessage {
-  return {
-    type: "start",
-    prefix: "2",
-    insensitive: false,
-    keyMode: "raw",
-    backend: "auto",
-    maxAttempts: 0,
-    ...overrides,
-  };
 }
 
 function matchOf(events: FromWorker[]) {

@@ -6,18 +6,7 @@ import { DEVICE_MESSAGES } from "./gpu/device";
 import { MESSAGES } from "./search";
 import { loadNodeCore } from "./testing/node-module";
 import { runNodeSearch } from "./testing/nodeSearch";
-
-function start(overrides: Partial<StartMessage>): StartMessage {
-  return {
-    type: "start",
-    prefix: "2",
-    insensitive: false,
-    keyMode: "mnemonic",
-    backend: "auto",
-    maxAttempts: 0,
-    ...overrides,
-  };
-}
+import { startMessage as start } from "./testing/startMessage";
 
 const run = (options: StartMessage, stopAfter = Infinity) =>
   runNodeSearch(options, stopAfter);

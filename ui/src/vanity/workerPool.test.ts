@@ -5,6 +5,7 @@ import { describe, expect, test } from "vitest";
 import { mineAddress, SEARCH_CANCELLED } from "./mine";
 import { CPU_ADAPTER, type FromWorker, type KeyMode } from "./protocol";
 import { InProcessSearchWorker } from "./testing/inProcessWorker";
+import { startMessage } from "./testing/startMessage";
 import { loadNodeCore, loadNodeVanity } from "./testing/node-module";
 import {
   type CpuFallback,
@@ -355,14 +356,7 @@ describe("SearchWorkerPool", () => {
         workers: 2,
         spawn: () => (spawned++, new ScriptedWorker() as unknown as Worker),
       });
-      pool.postMessage({
-        type: "start",
-        prefix: "2",
-        insensitive: false,
-        keyMode: "raw",
-        backend: "auto",
-        maxAttempts: 0,
-      });
+      pool.postMessage(startMessage({ keyMode: "raw" }));
       if (end === "stop") pool.postMessage({ type: "stop" });
       else pool.terminate();
       first.say(cpuBackend);

@@ -4,7 +4,8 @@ import { describe, expect, test } from "vitest";
 import type { FromWorker, StartMessage } from "./protocol";
 import { DEVICE_MESSAGES } from "./gpu/device";
 import { MESSAGES } from "./search";
-import { loadNodeCore } from "./testing/node-module";
+import { check } from "./searchFailure";
+import { loadNodeCore, loadNodeVanity } from "./testing/node-module";
 import { runNodeSearch } from "./testing/nodeSearch";
 import { startMessage as start } from "./testing/startMessage";
 
@@ -61,6 +62,38 @@ describe("the search worker's body", () => {
     expect(events.filter((e) => e.type === "progress")).toHaveLength(1);
     expect(events[events.length - 1]).toEqual({ type: "limit", attempts: 1 });
   });
+
+  test.each([
+    // A clock that never moves: one slice runs to the attempt limit.
+    ["a still clock", () => () => 0, () => [7]],
+    // A clock past the slice at every reading: one batch a slice, each one reported.
+    [
+      "a racing clock",
+      () => {
+        let t = 0;
+        return () => (t += 1000);
+      },
+      (lanes: number) =>
+        Array.from({ length: Math.ceil(7 / lanes) }, (_, i) =>
+          Math.min(7, (i + 1) * lanes),
+        ),
+    ],
+  ])(
+    "batches run back to back within a time slice, then progress (%s)",
+    async (_, clock, reported) => {
+      const { lanes } = check((await loadNodeVanity()).vanity_lanes());
+      const events = await runNodeSearch(
+        start({ prefix: "nockchain", maxAttempts: 7, backend: "cpu" }),
+        Infinity,
+        (env) => ({ ...env, now: clock() }),
+      );
+      const progress = events.flatMap((e) =>
+        e.type === "progress" ? [e.attempts] : [],
+      );
+      expect(progress).toEqual(reported(lanes));
+      expect(events[events.length - 1]).toEqual({ type: "limit", attempts: 7 });
+    },
+  );
 
   test("stop ends the search with stopped and no error", async () => {
     const events = await run(start({ prefix: "nockchain" }), 2);

@@ -73,6 +73,11 @@ async function chooseGpu(
   return { gpu, reason: "" };
 }
 
+// Batches run back to back for this long before the worker reports progress and yields to its
+// events ("stop"). A batch is one pass of the kernel's lanes (a few milliseconds); yielding after
+// each one cost as much again in a worker, whose chained zero-delay timers engines delay to 4 ms.
+const SLICE_MS = 50;
+
 async function searchLoop(
   options: StartMessage,
   env: SearchEnvironment,
@@ -80,33 +85,29 @@ async function searchLoop(
   const { module, post } = env;
   const lanes = check(module.vanity_lanes()).lanes;
   const started = env.now();
+  const limited = options.maxAttempts > 0;
   let attempts = 0;
   while (!env.stopped()) {
-    if (options.maxAttempts > 0 && attempts >= options.maxAttempts) {
+    if (limited && attempts >= options.maxAttempts) {
       post({ type: "limit", attempts });
       return;
     }
-    const remaining =
-      options.maxAttempts > 0 ? options.maxAttempts - attempts : lanes;
-    const batch = check(
-      module.vanity_mnemonic_batch(Math.min(lanes, remaining)),
-    );
-    if (batch.status === 2) throw new SearchFailure(MESSAGES.exhausted);
-    attempts += batch.tested;
-    if (batch.status === 1) {
-      const found = check(module.vanity_mnemonic_verify());
-      post(
-        {
-          type: "match",
-          pkh: found.pkh,
-          bytes: found.keyDocument,
-          attempts,
-          adapter: CPU_ADAPTER,
-        },
-        [found.keyDocument.buffer],
+    const sliceEnd = env.now() + SLICE_MS;
+    do {
+      const remaining = limited ? options.maxAttempts - attempts : lanes;
+      const batch = check(
+        module.vanity_mnemonic_batch(Math.min(lanes, remaining)),
       );
-      return;
-    }
+      if (batch.status === 2) throw new SearchFailure(MESSAGES.exhausted);
+      attempts += batch.tested;
+      if (batch.status === 1) {
+        postMatch(env, attempts);
+        return;
+      }
+    } while (
+      env.now() < sliceEnd &&
+      !(limited && attempts >= options.maxAttempts)
+    );
     const seconds = (env.now() - started) / 1000;
     post({
       type: "progress",
@@ -117,6 +118,20 @@ async function searchLoop(
     });
     await env.yieldToEvents();
   }
+}
+
+function postMatch(env: SearchEnvironment, attempts: number): void {
+  const found = check(env.module.vanity_mnemonic_verify());
+  env.post(
+    {
+      type: "match",
+      pkh: found.pkh,
+      bytes: found.keyDocument,
+      attempts,
+      adapter: CPU_ADAPTER,
+    },
+    [found.keyDocument.buffer],
+  );
 }
 
 /** Runs one search to its end; always wipes the module's session. */

@@ -29,6 +29,22 @@ async function openPipeline<T>(
   }
 }
 
+// Yields to the worker's events through a message to itself: a chain of zero-delay timers is
+// held to 4 ms a step by the engines, idle time the search would otherwise lose.
+const wakeUp = new MessageChannel();
+let waiting: (() => void) | null = null;
+wakeUp.port1.onmessage = () => {
+  const resume = waiting;
+  waiting = null;
+  resume?.();
+};
+function yieldToEvents(): Promise<void> {
+  return new Promise((resolve) => {
+    waiting = resolve;
+    wakeUp.port2.postMessage(null);
+  });
+}
+
 let active = false;
 let stopRequested = false;
 
@@ -52,7 +68,7 @@ async function start(
       module,
       post: (m, transfer) => scope.postMessage(m, transfer ?? []),
       stopped: () => stopRequested,
-      yieldToEvents: () => new Promise((resolve) => setTimeout(resolve, 0)),
+      yieldToEvents,
       now: () => performance.now(),
       random: (bytes) => crypto.getRandomValues(bytes),
       openGpu: () => openPipeline(MnemonicGpuSearch.create),

@@ -17,6 +17,9 @@ const seconds = Number(process.argv[2] ?? 10);
 const dist =
   process.argv[3] ?? path.join(__dirname, "..", "..", "build", "wasm-dist");
 
+// Long enough for the optimising tier's background compilation to be installed before timing.
+const warmUpMs = 2000;
+
 function value(answer) {
   if (!answer.ok) throw new Error(answer.error);
   return answer.value;
@@ -31,12 +34,16 @@ async function wasmRate() {
   // A leading 1 followed by more digits never occurs, so the search never stops early.
   value(m.vanity_set_prefix("11", false));
   value(m.vanity_mnemonic_start(randomFillSync(new Uint8Array(32))));
-  value(m.vanity_mnemonic_batch(lanes)); // compiles the hot path before timing
+  const search = (ms) => {
+    const start = performance.now();
+    let tested = 0;
+    while (performance.now() - start < ms)
+      tested += value(m.vanity_mnemonic_batch(lanes)).tested;
+    return tested;
+  };
+  search(warmUpMs);
   const cpu0 = process.cpuUsage();
-  const wall0 = performance.now();
-  let tested = 0;
-  while (performance.now() - wall0 < seconds * 1000)
-    tested += value(m.vanity_mnemonic_batch(lanes)).tested;
+  const tested = search(seconds * 1000);
   const cpu = process.cpuUsage(cpu0);
   value(m.vanity_clear());
   return {

@@ -3,6 +3,10 @@
 // unmatchable search inside the smallest GTK + WebKitGTK program (bench/startup), started by
 // WebKitWebDriver under Xvfb; its candidates are divided by the CPU seconds the web process
 // used meanwhile (/proc/<pid>/stat). Then the same under Node, then OpenSSL's SHA-512.
+// Timing starts only once the page has painted (WebKit's compositor and its rasteriser spend
+// about half a CPU-second on the first frames) and after a warm-up long enough for
+// JavaScriptCore's optimising tier (OMG, compiled on a helper thread) to be installed: both
+// used to fall into the timed window and counted against the engine.
 //
 //   source scripts/xvfb.sh && flock /tmp/quillory-e2e.lock \
 //     node bench/quillory-vanity/webkit_search_bench.mjs [SECONDS] [MODULE_DIR]
@@ -19,15 +23,20 @@ import {
   makeProfile,
   repoRoot,
 } from "../../e2e/lib/webdriver.mjs";
+import {
+  esGlue,
+  moduleBase64,
+  startUnmatchableSearch,
+} from "./webkit_module.mjs";
 
 const seconds = Number(process.argv[2] ?? 8);
-const dist = join(repoRoot, "build/wasm-dist");
-const moduleDir = process.argv[3] ?? dist;
+const moduleDir = process.argv[3] ?? join(repoRoot, "build/wasm-dist");
 const reference = join(
   repoRoot,
   "build/native/bench-programs/startup_reference",
 );
 const clockTicks = Number(execFileSync("getconf", ["CLK_TCK"]).toString());
+const warmUpMs = 2000;
 
 function children(pid) {
   return readdirSync(`/proc/${pid}/task`).flatMap((task) =>
@@ -53,6 +62,18 @@ function cpuSeconds(pid) {
   return (Number(fields[11]) + Number(fields[12])) / clockTicks;
 }
 
+// Waits until the web process is idle (under 2 % of a core over half a second), at most 20 s.
+async function settle(session, pid) {
+  for (let i = 0; i < 40; ++i) {
+    const before = cpuSeconds(pid);
+    await session.executeAsync(
+      (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+      500,
+    );
+    if (cpuSeconds(pid) - before < 0.01) return;
+  }
+}
+
 async function webkitRate() {
   const session = await HostSession.start(makeProfile("vanity-bench"), {
     binary: reference,
@@ -60,43 +81,31 @@ async function webkitRate() {
   try {
     const web = webProcess(session.hostPid());
     const loaded = await session.executeAsync(
-      async (glue, wasm) => {
+      async (glue, wasm, start) => {
         const url = URL.createObjectURL(
           new Blob([glue], { type: "text/javascript" }),
         );
-        const factory = (await import(url)).default;
         const binary = Uint8Array.from(atob(wasm), (c) => c.charCodeAt(0));
-        const m = await factory({ wasmBinary: binary });
-        const value = (answer) => {
-          if (!answer.ok) throw new Error(answer.error);
-          return answer.value;
-        };
-        const { lanes } = value(m.vanity_lanes());
-        value(m.vanity_set_prefix("11", false));
-        value(
-          m.vanity_mnemonic_start(crypto.getRandomValues(new Uint8Array(32))),
-        );
-        value(m.vanity_mnemonic_batch(lanes)); // compiles the hot path before timing
-        window.searchBatch = () => value(m.vanity_mnemonic_batch(lanes)).tested;
+        const { lanes, batch } = await (0, eval)(`(${start})`)(url, binary);
+        window.searchBatch = batch;
         return lanes;
       },
-      // Imported from a blob, the glue has no base address to name its (unused) .wasm file by.
-      readFileSync(join(dist, "quillory_vanity_wasm.mjs"), "utf8").replaceAll(
-        "import.meta.url",
-        JSON.stringify("http://localhost/"),
-      ),
-      readFileSync(join(moduleDir, "quillory_vanity_wasm.node.wasm")).toString(
-        "base64",
-      ),
+      esGlue(),
+      moduleBase64(moduleDir),
+      startUnmatchableSearch.toString(),
     );
     if (loaded.error) throw new Error(loaded.error);
-    const cpu0 = cpuSeconds(web);
-    const run = await session.executeAsync((ms) => {
+    const search = (ms) => {
       const start = performance.now();
       let tested = 0;
       while (performance.now() - start < ms) tested += window.searchBatch();
       return tested;
-    }, seconds * 1000);
+    };
+    await settle(session, web);
+    const warm = await session.executeAsync(search, warmUpMs);
+    if (warm.error) throw new Error(warm.error);
+    const cpu0 = cpuSeconds(web);
+    const run = await session.executeAsync(search, seconds * 1000);
     if (run.error) throw new Error(run.error);
     return {
       lanes: loaded.value,

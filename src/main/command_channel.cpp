@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "answer_encoding.hpp"
 #include "asset_scheme.hpp"
 #include "command_permissions.hpp"
+#include "command_wipe.hpp"
 
 namespace quillory::host {
 
@@ -16,6 +18,14 @@ namespace {
 
 constexpr guint kAnswered = 200;
 constexpr guint kFailed = 400;
+
+// The response stream's own copy of an answer, zeroed when WebKit lets go of it.
+GBytes* wiped_copy(const std::string& body) {
+  auto* copy = new SecretString(body);
+  return g_bytes_new_with_free_func(
+      copy->str().data(), copy->str().size(),
+      [](gpointer text) { delete static_cast<SecretString*>(text); }, copy);
+}
 
 // Keeps the request alive until the command answers.
 class PendingReply {
@@ -29,11 +39,13 @@ class PendingReply {
   // Whatever a command produced, the page gets an answer in valid UTF-8: texts that came from
   // outside (the network, the file system) are repaired, and a value that still cannot be
   // encoded is answered as a failure rather than ending the process inside a GLib callback.
-  void answer(const Result<Json>& result) const {
+  void answer(Result<Json>& result) const {
     if (!result.ok()) return fail_with(result.message());
-    const Result<std::string> text = encode_answer(*result);
+    const JsonWipe wipe(*result);
+    Result<std::string> text = encode_answer(*result);
     if (!text.ok()) return fail_with(text.message());
     finish(kAnswered, "application/json", *text);
+    secure_zero(text->data(), text->capacity());
   }
 
   void fail_with(const std::string& message) const {
@@ -47,7 +59,7 @@ class PendingReply {
  private:
   void finish(guint status, const char* type, const std::string& body,
               bool readable_anywhere = false) const {
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    GBytes* bytes = wiped_copy(body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
     WebKitURISchemeResponse* response =
@@ -93,18 +105,17 @@ bool is_json(WebKitURISchemeRequest* request) {
 }
 
 // The request body, or nothing when it is missing, unreadable or larger than kMaxCommandBytes.
-std::optional<std::string> body_of(WebKitURISchemeRequest* request) {
+std::optional<SecretString> body_of(WebKitURISchemeRequest* request) {
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (stream == nullptr) return std::nullopt;
-  std::string body;
-  char chunk[16384];
-  gssize read = 0;
-  while ((read = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr)) > 0 &&
-         body.size() <= kMaxCommandBytes)
-    body.append(chunk, static_cast<std::size_t>(read));
+  std::array<char, 16384> chunk{};
+  std::optional<SecretString> body = read_wiped(stream, kMaxCommandBytes, chunk);
   g_object_unref(stream);
-  if (read < 0 || body.size() > kMaxCommandBytes) return std::nullopt;
   return body;
+}
+
+Json parsed(const std::optional<SecretString>& body) {
+  return body ? Json::parse(body->str(), nullptr, /*allow_exceptions=*/false) : Json();
 }
 
 }  // namespace
@@ -113,15 +124,15 @@ void CommandChannel::answer(WebKitURISchemeRequest* request) const {
   auto pending = std::make_shared<PendingReply>(request);
   const std::string page = page_uri_();
   if (!from_app_page(request, page)) return pending->refuse();
-  const std::optional<std::string> body = is_json(request) ? body_of(request) : std::nullopt;
-  const Json message = body ? Json::parse(*body, nullptr, /*allow_exceptions=*/false) : Json();
-  if (!message.is_object() || !message.contains("command") || !message["command"].is_string())
+  Json message = parsed(is_json(request) ? body_of(request) : std::nullopt);
+  const JsonWipe wipe(message);
+  if (!message.is_object() || !message.contains("command") || !message.at("command").is_string())
     return pending->fail_with("malformed command message");
-  const std::string command = message["command"].get<std::string>();
+  const std::string command = message.at("command").get<std::string>();
   if (dispatcher_.knows(command) && !may_call(command, page)) return pending->refuse();
-  const Json args = message.value("args", Json::object());
-  dispatcher_.dispatch(command, args,
-                       [pending](const Result<Json>& result) { pending->answer(result); });
+  static const Json no_args = Json::object();
+  const Json& args = message.contains("args") ? message.at("args") : no_args;
+  dispatcher_.dispatch(command, args, [pending](Result<Json> result) { pending->answer(result); });
 }
 
 }  // namespace quillory::host

@@ -1,6 +1,9 @@
 #include "dispatcher.hpp"
 
 #include <exception>
+#include <memory>
+
+#include "command_wipe.hpp"
 
 namespace quillory::host {
 
@@ -139,8 +142,13 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, const Reply
 
 void Dispatcher::run_on_pool(TaskPool& pool, const std::string& name, const Command& command,
                              const Json& args, const Reply& reply) {
-  pool.post([this, name, body = command.body, args, reply] {
-    Result<Json> result = run_guarded(name, body, args);
+  // The worker's copy of the arguments is wiped with the job, as the channel wipes its own.
+  const std::shared_ptr<Json> copy(new Json(args), [](Json* held) {
+    wipe_json(*held);
+    delete held;
+  });
+  pool.post([this, name, body = command.body, copy, reply] {
+    Result<Json> result = run_guarded(name, body, *copy);
     post_to_main_([reply, result = std::move(result)]() mutable { reply(std::move(result)); });
   });
 }

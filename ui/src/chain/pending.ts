@@ -2,29 +2,9 @@
 // the user. What is shown is computed when it is shown: an old entry reads "Failed?" without
 // anything being stored, because missing from the mempool does not prove a rejection.
 
-export interface PendingRecipient {
-  address: string;
-  amount: number;
-  bridgeEvmAddress?: string;
-}
+import type { PendingTransaction } from "./pendingEntry";
 
-export interface PendingTransaction {
-  txId: string;
-  recipients: PendingRecipient[];
-  totalAmount: number;
-  fee: number;
-  timestamp: number;
-  fromAddress: string;
-  signedTx: string;
-  inputNotes: string[];
-  bridge?: unknown;
-  submitAttempts: number;
-  lastSubmitError: string | null;
-  lastSubmittedAt?: number;
-  submissionStatus?: string;
-  mempoolPresent?: boolean;
-  mempoolCheckedAt?: number;
-}
+export type { PendingRecipient, PendingTransaction } from "./pendingEntry";
 
 const STATUS_LABELS: Record<string, string> = {
   submitting: "Submitting",

@@ -1,6 +1,7 @@
 import { beforeEach, expect, test } from "vitest";
 import { cacheEntry } from "./cache";
 import { ScriptedClient } from "./testing/scriptedClient";
+import { pendingEntry } from "./testing/pendingEntries";
 import {
   createWalletData,
   type DataStatus,
@@ -116,8 +117,8 @@ test("a failure keeps the loaded data, sets the status error and reaches the cal
 
 test("history: classified, cached 300 s, pending entries in a block pruned with the notes they spent", async () => {
   wallets[0]!.pendingTransactions = [
-    { txId: "done", inputNotes: ["a/1"] },
-    { txId: "waiting", inputNotes: ["b/2"] },
+    pendingEntry({ txId: "done", inputNotes: ["a/1"] }),
+    pendingEntry({ txId: "waiting", inputNotes: ["b/2"] }),
   ];
   wallets[0]!.notes = [
     { firstName: "a", lastName: "1" },
@@ -138,7 +139,7 @@ test("history: classified, cached 300 s, pending entries in a block pruned with 
     history.ok && history.value.map((e) => [e.txId, e.type, e.amount]),
   ).toEqual([["done", "received", 5]]);
   expect(wallets[0]!.pendingTransactions).toEqual([
-    { txId: "waiting", inputNotes: ["b/2"] },
+    pendingEntry({ txId: "waiting", inputNotes: ["b/2"] }),
   ]);
   // The spent note is gone at once; the one a waiting payment spends stays reserved.
   expect(wallets[0]!.notes).toEqual([

@@ -14,7 +14,7 @@ import {
   type BridgeDetector,
   type HistoryEntry,
 } from "./classify";
-import { settleConfirmed } from "./pending";
+import { settleConfirmed, type PendingTransaction } from "./pending";
 import {
   getBalance,
   getNotesByAddress,
@@ -31,7 +31,7 @@ export interface DataWallet {
   balance: number;
   notes?: unknown[];
   transactions?: unknown[];
-  pendingTransactions?: { txId?: unknown; [field: string]: unknown }[];
+  pendingTransactions?: PendingTransaction[];
   cachedData?: CachedData;
 }
 

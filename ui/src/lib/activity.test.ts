@@ -5,14 +5,16 @@ import {
   pendingTotal,
   recentActivity,
   shownBalance,
+  unreadablePendingNote,
 } from "./activity";
 import { historyShortAddress } from "./amounts";
+import { pendingEntry } from "../chain/testing/pendingEntries";
 
 const NOCK = 65536;
 
 test("a pending payment is taken off the shown balance with its fee", () => {
   const pending = [
-    { txId: "p", totalAmount: 3 * NOCK, fee: 1000, status: "acknowledged" },
+    pendingEntry({ txId: "p", totalAmount: 3 * NOCK, fee: 1000 }),
   ];
   expect(pendingTotal(pending)).toBe(3 * NOCK + 1000);
   expect(shownBalance(10 * NOCK, pending)).toBe(7 * NOCK - 1000);
@@ -22,13 +24,13 @@ test("a pending payment is taken off the shown balance with its fee", () => {
 test("pending entries come first even when older, and are not listed twice", () => {
   const rows = recentActivity(
     [
-      {
+      pendingEntry({
         txId: "p",
         totalAmount: 5,
         fee: 1,
         timestamp: 1,
-        recipients: [{ address: "Payee" }],
-      },
+        recipients: [{ address: "Payee", amount: 5 }],
+      }),
     ],
     [
       {
@@ -128,7 +130,7 @@ test.each([
 });
 
 test("a pending payment is listed first in the route data's shape, with its shown status", () => {
-  const pending = {
+  const pending = pendingEntry({
     txId: "p",
     totalAmount: 5,
     fee: 1,
@@ -138,7 +140,7 @@ test("a pending payment is listed first in the route data's shape, with its show
     submissionStatus: "acknowledged",
     signedTx: "secret-free but large",
     inputNotes: ["a/b"],
-  };
+  });
   const [first, second] = activityList(
     [pending],
     [{ txId: "h", type: "received", amount: 2, fee: 0, timestamp: 9e12 }],
@@ -164,4 +166,14 @@ test("a pending payment is listed first in the route data's shape, with its show
   );
   // The home screen opens the same item.
   expect(recentActivity([pending], [])[0]!.item).toEqual(first!.item);
+});
+
+test("stored pending entries that did not read are mentioned, counted, without alarm", () => {
+  expect(unreadablePendingNote(0)).toBe("");
+  expect(unreadablePendingNote(1)).toBe(
+    "1 saved pending entry could not be read and is not listed. The wallet file keeps it unchanged.",
+  );
+  expect(unreadablePendingNote(3)).toBe(
+    "3 saved pending entries could not be read and are not listed. The wallet file keeps them unchanged.",
+  );
 });

@@ -3,7 +3,11 @@
 // a card; both open the same item in the transaction details.
 import type { HistoryEntry } from "../chain/classify";
 import type { TransactionSummary } from "../chain/reads";
-import { shownStatus, type ShownStatus } from "../chain/pending";
+import {
+  shownStatus,
+  type PendingTransaction,
+  type ShownStatus,
+} from "../chain/pending";
 import { shortAddress } from "./amounts";
 
 /** One entry of a list, and what the transaction details screen receives as its route data. */
@@ -15,7 +19,7 @@ export interface ActivityItem extends TransactionSummary {
   isPending: boolean;
 }
 
-type Pending = Record<string, unknown>;
+type Pending = PendingTransaction;
 
 /** An item with the pending record it came from, whose state is read when it is shown. */
 export interface Listed {
@@ -25,15 +29,15 @@ export interface Listed {
 
 const RECENT = 10;
 
-const num = (value: unknown) => (typeof value === "number" ? value : 0);
 const str = (value: unknown) => (typeof value === "string" ? value : undefined);
 
+/** An entry whose own `status` (not a field the wallet writes) says confirmed is not counted. */
 const unconfirmed = (pending: Pending[] | undefined) =>
-  (pending ?? []).filter((p) => p.status !== "confirmed");
+  (pending ?? []).filter((p) => !("status" in p && p.status === "confirmed"));
 
 export function pendingTotal(pending: Pending[] | undefined): number {
   return unconfirmed(pending).reduce(
-    (sum, p) => sum + num(p.totalAmount) + num(p.fee),
+    (sum, p) => sum + p.totalAmount + p.fee,
     0,
   );
 }
@@ -46,22 +50,28 @@ export function shownBalance(
 }
 
 export function pendingItem(p: Pending): ActivityItem {
-  const recipients = Array.isArray(p.recipients)
-    ? (p.recipients as Pending[])
-    : [];
-  const bridge = p.bridge as Pending | undefined;
+  const bridge = p.bridge as Record<string, unknown> | undefined;
   return {
-    txId: str(p.txId) ?? "",
-    amount: num(p.totalAmount),
-    fee: num(p.fee),
-    timestamp: num(p.timestamp),
+    txId: p.txId,
+    amount: p.totalAmount,
+    fee: p.fee,
+    timestamp: p.timestamp,
     bridge,
-    from: str(p.fromAddress),
-    to: str(bridge?.destination) ?? str(recipients[0]?.address),
+    from: p.fromAddress,
+    to: str(bridge?.destination) ?? p.recipients[0]?.address,
     type: "sent",
-    status: str(p.submissionStatus) ?? "pending",
+    status: p.submissionStatus ?? "pending",
     isPending: true,
   };
+}
+
+/** What the history says of stored pending entries that did not read as payments; nothing when
+ *  there are none. They are not lost, so the line informs rather than warns. */
+export function unreadablePendingNote(count: number): string {
+  if (count === 0) return "";
+  const entries =
+    count === 1 ? "1 saved pending entry" : `${count} saved pending entries`;
+  return `${entries} could not be read and ${count === 1 ? "is" : "are"} not listed. The wallet file keeps ${count === 1 ? "it" : "them"} unchanged.`;
 }
 
 /** Pending entries not yet confirmed, then the history entries that are not among them. */
@@ -210,6 +220,6 @@ export function historyCard(
     title,
     sign: SIGNS[kind],
     counterparty: cardCounterparty(item, kind),
-    status: pending ? shownStatus(pending as never, now) : undefined,
+    status: pending ? shownStatus(pending, now) : undefined,
   };
 }

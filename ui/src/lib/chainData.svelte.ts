@@ -17,7 +17,11 @@ import {
   type PriceState,
 } from "../chain/price";
 import { createNockchainClient } from "../chain/grpc";
-import { createPayments, type Payments } from "../chain/payments";
+import {
+  createPayments,
+  type PaymentWallet,
+  type Payments,
+} from "../chain/payments";
 import { createPendingPoller } from "../chain/pendingPoller";
 import { getTipHeight, ping } from "../chain/reads";
 import { parseSendRequest } from "../chain/sendKit";
@@ -86,9 +90,7 @@ class ChainData {
     const data = createWalletData({
       rpc: (version) => access.rpc(version),
       records: {
-        find: (id) =>
-          walletState.wallets.find((w) => w.id === id) as
-            DataWallet | undefined,
+        find: (id) => walletState.wallets.find((w) => w.id === id),
         update: (id, fields) => replaceWallet(id, fields),
         save: () => walletState.saveToStorage(),
       },
@@ -183,10 +185,9 @@ function createPaymentServices(
   network: NetworkConfig,
 ) {
   const records = {
-    find: (id: string) =>
-      walletState.wallets.find((w) => w.id === id) as DataWallet | undefined,
-    update: (id: string, fields: object) =>
-      replaceWallet(id, fields as Partial<DataWallet>),
+    find: (id: string) => walletState.wallets.find((w) => w.id === id),
+    update: (id: string, fields: Partial<PaymentWallet>) =>
+      replaceWallet(id, fields),
     save: () => walletState.saveToStorage(),
   };
   let client: ReturnType<typeof createNockchainClient> | null = null;
@@ -204,10 +205,10 @@ function createPaymentServices(
     return tip.ok ? tip.value : null;
   };
   const payments = createPayments({
-    records: records as never,
+    records,
     session: {
       isUnlocked: () => !walletState.isLocked,
-      activeWallet: () => walletState.activeWallet as never,
+      activeWallet: () => walletState.activeWallet,
     },
     sign: (wallet, notes, recipients, options) =>
       createSignedTransaction(
@@ -226,7 +227,7 @@ function createPaymentServices(
     log: console,
   });
   const poller = createPendingPoller({
-    activeWallet: () => walletState.activeWallet as never,
+    activeWallet: () => walletState.activeWallet,
     payments,
     rpcV0: () => access.rpc("v0"),
     refreshConfirmed: async (id) => {
@@ -244,7 +245,10 @@ export const vaultNickname = (id: string) =>
   id.startsWith(VAULT_PREFIX) ? id.slice(VAULT_PREFIX.length) : id;
 
 /** Replaces one wallet record whole, in the list and as the active copy. */
-function replaceWallet(id: string, fields: Partial<DataWallet>): void {
+function replaceWallet(
+  id: string,
+  fields: Partial<DataWallet> | Partial<PaymentWallet>,
+): void {
   const index = walletState.wallets.findIndex((w) => w.id === id);
   if (index < 0) return;
   const next = {

@@ -1,18 +1,20 @@
 import { expect, test } from "vitest";
 import { activityList, historyCard } from "./activity";
 import { matches, type HistoryFilter } from "./historySearch";
+import { pendingEntry } from "../chain/testing/pendingEntries";
 
 const NOCK = 65536;
 const ME = "MyAddress";
 const cards = activityList(
   [
-    {
+    pendingEntry({
       txId: "pend1",
       totalAmount: 2 * NOCK,
       fee: 1,
       timestamp: 0,
-      recipients: [{ address: "PayeeAddr" }],
-    },
+      fromAddress: ME,
+      recipients: [{ address: "PayeeAddr", amount: 2 * NOCK }],
+    }),
   ],
   [
     {

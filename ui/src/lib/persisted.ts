@@ -1,4 +1,5 @@
 // The stored form of the wallet list: secrets never leave memory, bytes travel as number lists.
+import { sortPending } from "../chain/pendingEntry";
 import type { Wallet } from "./wallet";
 
 export const WALLET_STATE_KEY = "walletState";
@@ -40,20 +41,57 @@ export function fromStored(value: unknown): unknown {
 }
 
 export function parseStoredState(raw: unknown): PersistedWalletState {
-  const value = fromStored(raw) as Partial<PersistedWalletState> | null;
+  const stored = raw as Partial<Record<keyof PersistedWalletState, unknown>>;
+  const value = fromStored(raw) as typeof stored | null;
+  const list = Array.isArray(stored?.wallets) ? stored.wallets : [];
   const wallets = Array.isArray(value?.wallets)
-    ? value.wallets.filter(isWalletShape)
+    ? value.wallets.flatMap((w, i) => readWallet(w, list[i]))
     : [];
-  const active =
-    value?.activeWallet && isWalletShape(value.activeWallet)
-      ? value.activeWallet
-      : null;
+  const active = readWallet(value?.activeWallet, stored?.activeWallet)[0];
   const last = value?.lastActivityTime;
   return {
     wallets,
-    activeWallet: active,
+    activeWallet: active ?? null,
     lastActivityTime: typeof last === "number" ? last : Date.now(),
   };
+}
+
+/** The stored form of the state: each wallet's unrecognised pending entries go back into its
+ *  list, after the ones that were read, exactly as they came from the file. */
+export function storedState(value: PersistedWalletState): unknown {
+  return toStored({
+    ...value,
+    wallets: value.wallets.map(storedWallet),
+    activeWallet: value.activeWallet && storedWallet(value.activeWallet),
+  });
+}
+
+function storedWallet(wallet: Wallet): Record<string, unknown> {
+  const { unrecognisedPending, ...rest } = wallet;
+  if (!unrecognisedPending?.length) return rest;
+  const pending: unknown[] = [
+    ...(rest.pendingTransactions ?? []),
+    ...unrecognisedPending,
+  ];
+  return { ...rest, pendingTransactions: pending };
+}
+
+/** The wallet, when the value is one, with its pending entries checked. */
+function readWallet(value: unknown, raw: unknown): Wallet[] {
+  if (!isWalletShape(value)) return [];
+  const rawPending = (raw as { pendingTransactions?: unknown } | undefined)
+    ?.pendingTransactions;
+  const { entries, unrecognised } = sortPending(
+    value.pendingTransactions,
+    rawPending,
+  );
+  const wallet: Wallet = { ...value };
+  delete wallet.pendingTransactions;
+  delete wallet.unrecognisedPending;
+  if (value.pendingTransactions !== undefined)
+    wallet.pendingTransactions = entries;
+  if (unrecognised.length > 0) wallet.unrecognisedPending = unrecognised;
+  return [wallet];
 }
 
 function isWalletShape(value: unknown): value is Wallet {

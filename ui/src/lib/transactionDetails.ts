@@ -18,7 +18,7 @@ const count = (v: unknown) =>
 export interface DetailsWallet {
   addresses: string[];
   transactions?: unknown[];
-  pendingTransactions?: unknown[];
+  pendingTransactions?: PendingTransaction[];
 }
 
 export interface TransactionView {
@@ -58,9 +58,7 @@ export function transactionView(
   const given = (passed ?? {}) as Json;
   const txId = text(given.txId);
   if (!txId) return null;
-  const pending = (wallet?.pendingTransactions ?? []).find(
-    (p) => (p as Json).txId === txId,
-  ) as PendingTransaction | undefined;
+  const pending = wallet?.pendingTransactions?.find((p) => p.txId === txId);
   const history = (wallet?.transactions ?? []).find(
     (h) => (h as Json).txId === txId,
   ) as Json | undefined;

@@ -1,5 +1,10 @@
 import { describe, expect, test } from "vitest";
-import { toStored, fromStored } from "./persisted";
+import {
+  fromStored,
+  parseStoredState,
+  storedState,
+  toStored,
+} from "./persisted";
 import {
   defaultWalletName,
   mergeVaultWallets,
@@ -9,6 +14,7 @@ import {
   watchOnlyEntry,
   type Wallet,
 } from "./wallet";
+import { pendingEntry } from "../chain/testing/pendingEntries";
 
 const base = (fields: Partial<Wallet> & { id: string }): Wallet => ({
   name: fields.id,
@@ -143,10 +149,11 @@ describe("device accounts stored with several addresses", () => {
       watchOnly: true,
       balance: 42,
       pendingTransactions: [
-        { from: "a", id: 1 },
-        { from: "b", id: 2 },
-        { id: 3 },
+        Object.assign(pendingEntry({ txId: "1" }), { from: "a" }),
+        Object.assign(pendingEntry({ txId: "2" }), { from: "b" }),
+        pendingEntry({ txId: "3" }),
       ],
+      unrecognisedPending: [{ txId: 4 }],
     });
     const split = splitHardwareWallets([stored]);
     expect(split.map((w) => [w.id, w.name, w.addresses, w.balance])).toEqual([
@@ -154,10 +161,13 @@ describe("device accounts stored with several addresses", () => {
       ["hardware-b", "Desk", ["b"], 42],
       ["hardware-c", "Desk · 3", ["c"], 0],
     ]);
-    expect(split.map((w) => w.pendingTransactions?.map((t) => t.id))).toEqual([
-      [1],
-      [2, 3],
-      [],
+    expect(split.map((w) => w.pendingTransactions?.map((t) => t.txId))).toEqual(
+      [["1"], ["2", "3"], []],
+    );
+    expect(split.map((w) => w.unrecognisedPending)).toEqual([
+      undefined,
+      [{ txId: 4 }],
+      undefined,
     ]);
     expect(split.every((w) => w.watchOnly && w.hardware)).toBe(true);
   });
@@ -216,9 +226,54 @@ describe("the stored form", () => {
     const text = JSON.stringify(stored);
     expect(text).not.toMatch(/seedPhrase|privateKey|abandon/);
     expect(text).toContain('"blobArray":[1,2,255]');
-    const back = fromStored(stored) as { wallets: Wallet[] };
+    const back = fromStored(stored) as {
+      wallets: { pendingTransactions: { blob?: unknown }[] }[];
+    };
     expect(back.wallets[0]?.pendingTransactions?.[0]?.blob).toEqual(
       new Uint8Array([1, 2, 255]),
     );
+  });
+
+  // The wallet file as it was written, and read back and saved again without any change made.
+  const fileWith = (pendingTransactions: unknown) => {
+    const wallet = {
+      ...base({ id: "vault-a", addresses: ["A"] }),
+      pendingTransactions,
+    };
+    return { wallets: [wallet], activeWallet: wallet, lastActivityTime: 5 };
+  };
+  const resaved = (file: unknown) =>
+    JSON.parse(JSON.stringify(storedState(parseStoredState(file)))) as unknown;
+
+  test("a valid pending entry round-trips unchanged and reads as a payment", () => {
+    const entry = pendingEntry({ submissionStatus: "accepted" });
+    const file = fileWith([entry]);
+    const read = parseStoredState(file);
+    expect(read.wallets[0]?.pendingTransactions).toEqual([entry]);
+    expect(read.wallets[0]?.unrecognisedPending).toBeUndefined();
+    expect(resaved(file)).toEqual(file);
+  });
+
+  test("damaged entries are not payments but go back into the file as they were", () => {
+    const entry = pendingEntry({ txId: "GOOD" });
+    const broken = [
+      { txId: "NO-AMOUNT", fee: 1 },
+      { ...pendingEntry({ txId: "WRONG" }), totalAmount: "5" },
+      { ...pendingEntry({ txId: "BYTES" }), signedTx: { blobArray: [1, 2] } },
+      "not an entry",
+    ];
+    const file = fileWith([broken[0], entry, ...broken.slice(1)]);
+    const read = parseStoredState(file);
+    expect(read.wallets[0]?.pendingTransactions).toEqual([entry]);
+    expect(read.wallets[0]?.unrecognisedPending).toEqual(broken);
+    expect(read.activeWallet?.pendingTransactions).toEqual([entry]);
+    // The recognised entries first, then the others exactly as read.
+    expect(resaved(file)).toEqual(fileWith([entry, ...broken]));
+  });
+
+  test("a pending field that is not a list is kept as one entry", () => {
+    const file = fileWith({ TX: "x" });
+    expect(parseStoredState(file).wallets[0]?.pendingTransactions).toEqual([]);
+    expect(resaved(file)).toEqual(fileWith([{ TX: "x" }]));
   });
 });

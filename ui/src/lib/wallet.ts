@@ -1,4 +1,5 @@
 // The wallet entries every screen reads, and the pure rules that keep the list consistent.
+import type { PendingTransaction } from "../chain/pending";
 import type { WalletSummary } from "../vault/shapes";
 
 export type { WalletSummary };
@@ -15,14 +16,11 @@ export interface Wallet {
   notes?: unknown[];
   transactions?: unknown[];
   pendingTransactions?: PendingTransaction[];
+  /** Stored pending entries that did not read as payments, kept to be saved back as they were. */
+  unrecognisedPending?: unknown[];
   cachedData?: Record<string, unknown>;
   createdAt: number;
   lastUsed: number;
-  [field: string]: unknown;
-}
-
-export interface PendingTransaction {
-  from?: string;
   [field: string]: unknown;
 }
 
@@ -155,7 +153,8 @@ export function mergeVaultWallets(stored: Wallet[], vault: Wallet[]): Wallet[] {
 /**
  * A device account stored with several addresses becomes one entry per distinct address: the
  * entry keeps its current address and each other one becomes its own account named
- * "{name} · {n}"; pending transactions follow the address that sent them.
+ * "{name} · {n}"; pending transactions follow the address that sent them, and stored entries
+ * that could not be read stay with the current address.
  */
 export function splitHardwareWallets(wallets: Wallet[]): Wallet[] {
   return wallets.flatMap((wallet) => {
@@ -164,8 +163,10 @@ export function splitHardwareWallets(wallets: Wallet[]): Wallet[] {
     const current =
       wallet.addresses[wallet.currentAddressIndex] ?? distinct[0]!;
     const pending = wallet.pendingTransactions ?? [];
+    const sender = (tx: PendingTransaction) =>
+      "from" in tx && typeof tx.from === "string" ? tx.from : current;
     const sentFrom = (address: string) =>
-      pending.filter((tx) => (tx.from ?? current) === address);
+      pending.filter((tx) => sender(tx) === address);
     const entries: Wallet[] = [];
     distinct.forEach((address, position) => {
       const isCurrent = address === current;
@@ -183,6 +184,7 @@ export function splitHardwareWallets(wallets: Wallet[]): Wallet[] {
         delete entry.notes;
         delete entry.transactions;
         delete entry.cachedData;
+        delete entry.unrecognisedPending;
       }
       entries.push(entry);
     });

@@ -4,7 +4,7 @@ import { systemClock, type Clock } from "./clock";
 import {
   WALLET_STATE_KEY,
   parseStoredState,
-  toStored,
+  storedState,
   type PersistedWalletState,
 } from "./persisted";
 import { storageGet, storageRemove, storageSet } from "./storage";
@@ -184,7 +184,7 @@ export class WalletState {
       activeWallet: $state.snapshot(this.activeWallet),
       lastActivityTime: this.lastActivityTime,
     };
-    await storageSet(WALLET_STATE_KEY, toStored(value));
+    await storageSet(WALLET_STATE_KEY, storedState(value));
   }
 
   async clearAllData(

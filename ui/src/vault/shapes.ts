@@ -25,7 +25,7 @@ export const text = (value: unknown): value is string =>
 export const finite = (value: unknown): value is number =>
   typeof value === "number" && Number.isFinite(value);
 const number = (value: unknown): value is number => typeof value === "number";
-const boolean = (value: unknown): value is boolean =>
+export const boolean = (value: unknown): value is boolean =>
   typeof value === "boolean";
 const nonEmpty = (value: unknown): value is string =>
   text(value) && value.length > 0;
@@ -37,6 +37,18 @@ export const optional =
   <T>(guard: Guard<T>): Guard<T | null | undefined> =>
   (value): value is T | null | undefined =>
     value === undefined || value === null || guard(value);
+
+/** A field that may be left out (but not null). */
+export const absentOr =
+  <T>(guard: Guard<T>): Guard<T | undefined> =>
+  (value): value is T | undefined =>
+    value === undefined || guard(value);
+
+/** A field that is always there, null or of the guarded type. */
+export const nullOr =
+  <T>(guard: Guard<T>): Guard<T | null> =>
+  (value): value is T | null =>
+    value === null || guard(value);
 
 export const listOf =
   <T>(guard: Guard<T>, length?: number): Guard<T[]> =>
@@ -151,11 +163,6 @@ export const isTxFormat = oneOf(
   "rawTransactionV1",
   "rawTransactionV0",
 );
-
-const absentOr =
-  <T>(guard: Guard<T>): Guard<T | undefined> =>
-  (value): value is T | undefined =>
-    value === undefined || guard(value);
 
 export const isSignedTx = object({
   base64Tx: text,

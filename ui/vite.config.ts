@@ -50,8 +50,57 @@ function copyWasmModules() {
   };
 }
 
+const logoPath = "/quillory-logo.svg";
+const logoFile = resolve(__dirname, "../assets", `.${logoPath}`);
+
+// The entry document's first frame needs nothing beyond the document. WebKit holds the first
+// paint while a stylesheet in the head is loading, and until the document holds enough to see
+// (here, the logo's pixels); every fetch goes through the host's scheme handler, in turn with
+// everything else the host does at start-up. So the loading view carries its own rules (in
+// index.html), its logo comes as a data: URL, and the stylesheet Vite writes into the head is
+// moved to the end of the body: the entry module still runs only once it has loaded, as a
+// deferred script waits for the document's stylesheets. The interface's own loading view shows
+// the logo by its URL, so the logo is preloaded after the stylesheet: it is decoded by the time
+// that view replaces the document's, and nothing goes blank.
+function entryDocument() {
+  return {
+    name: "quillory-entry-document",
+    apply: "build" as const,
+    transformIndexHtml: {
+      order: "post" as const,
+      handler(html: string) {
+        const sheets =
+          html.match(/[ \t]*<link rel="stylesheet"[^>]*>\n?/g) ?? [];
+        if (sheets.length === 0)
+          throw new Error("no stylesheet in the entry document");
+        const logo =
+          "data:image/svg+xml," +
+          encodeURIComponent(readFileSync(logoFile, "utf8").trim());
+        const inlined = html.replace(
+          /src="\/quillory-logo\.svg"([^>]*?)\s+data-inline/,
+          `src="${logo}"$1`,
+        );
+        if (inlined === html)
+          throw new Error("no inline logo in the entry document");
+        const body = sheets.reduce(
+          (page, sheet) => page.replace(sheet, ""),
+          inlined,
+        );
+        const moved = sheets.map((sheet) => `  ${sheet.trim()}\n`).join("");
+        const preload = `<link rel="preload" href="${logoPath}" as="image">`;
+        return body.replace("</body>", `${moved}    ${preload}\n  </body>`);
+      },
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [svelte(), copyWasmModules(), requireReleaseSettings()],
+  plugins: [
+    svelte(),
+    copyWasmModules(),
+    requireReleaseSettings(),
+    entryDocument(),
+  ],
   define: releaseSettings(),
   publicDir: resolve(__dirname, "../assets"),
   build: {

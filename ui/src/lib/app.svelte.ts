@@ -17,6 +17,7 @@ import {
   lockVaultSession,
   unlockVaultWithPassword,
   validateKey,
+  type VaultStatus,
 } from "./walletService";
 
 export type LoadPhase = "loading" | "ready" | "failed";
@@ -59,8 +60,11 @@ class AppController {
         if (this.phase === "ready") this.#applyHandoff();
       });
       settings.load();
+      // The vault's status and the wallet record are read from the host side by side: the first
+      // screen waits for both, and neither needs the other.
+      const status = getVaultStatus();
       await walletState.loadFromStorage();
-      await this.#routeFromVault();
+      await this.#routeFromVault(await status);
       this.#applyHandoff();
       this.#startInactivity();
       this.phase = "ready";
@@ -70,9 +74,9 @@ class AppController {
     }
   }
 
-  async #routeFromVault(): Promise<void> {
+  async #routeFromVault(reply: Result<VaultStatus>): Promise<void> {
     // Start-up cannot go on without the vault's status: its failure is the page's failure.
-    const status = unwrap(await getVaultStatus());
+    const status = unwrap(reply);
     this.vaultExists = status.exists;
     const route = router.currentRoute;
     // "welcome" is where every start begins, so it never keeps the user from the lock screen.

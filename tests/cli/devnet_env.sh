@@ -1,7 +1,9 @@
 # Sourced by the command-line tests: a fresh devnet on a free port ($url), the shared checks,
-# and the helpers post and field. Expects $devnet to be set.
+# and the helpers post and field. Expects $devnet to be set. Blocks come only from the tests'
+# own POST /devnet/mine: a timed block falling between two faucet requests would split notes the
+# checks expect in one block.
 work="$(mktemp -d)"
-"$devnet" --port 0 --data "$work" > "$work/out" 2>/dev/null &
+"$devnet" --port 0 --data "$work" --block-interval 0 > "$work/out" 2>/dev/null &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do grep -q "listening on" "$work/out" && break; sleep 0.1; done

@@ -144,7 +144,9 @@ async function pointParity(
   module: VanityModule,
 ): Promise<string> {
   const seeds = Array.from({ length: POINT_LANES }, randomPointSeed);
-  const masks = need(module.vanity_set_prefix(PHRASE_PREFIX, false));
+  // A prefix that cannot match: a lane that matched would stop walking, and the records below
+  // expect every lane to test each step it is given.
+  const masks = need(module.vanity_set_prefix(UNMATCHABLE_PREFIX, false));
   search.initialize(
     need(startingPoints(module, seeds)),
     masks,

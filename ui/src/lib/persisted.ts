@@ -9,6 +9,9 @@ export interface PersistedWalletState {
   wallets: Wallet[];
   activeWallet: Wallet | null;
   lastActivityTime: number;
+  /** Entries of the stored list that are not wallets this version can read, exactly as stored:
+   *  not shown, but written back so that a save never drops them from the file. */
+  unreadableWallets?: unknown[];
 }
 
 /** A deep copy for saving: secret fields dropped at every depth, `blob` bytes as `blobArray`. */
@@ -44,25 +47,27 @@ export function parseStoredState(raw: unknown): PersistedWalletState {
   const stored = raw as Partial<Record<keyof PersistedWalletState, unknown>>;
   const value = fromStored(raw) as typeof stored | null;
   const list = Array.isArray(stored?.wallets) ? stored.wallets : [];
-  const wallets = Array.isArray(value?.wallets)
-    ? value.wallets.flatMap((w, i) => readWallet(w, list[i]))
+  const read = Array.isArray(value?.wallets)
+    ? value.wallets.map((w, i) => readWallet(w, list[i]))
     : [];
   const active = readWallet(value?.activeWallet, stored?.activeWallet)[0];
   const last = value?.lastActivityTime;
   return {
-    wallets,
+    wallets: read.flat(),
     activeWallet: active ?? null,
     lastActivityTime: typeof last === "number" ? last : Date.now(),
+    unreadableWallets: list.filter((_, i) => read[i]?.length === 0),
   };
 }
 
 /** The stored form of the state: each wallet's unrecognised pending entries go back into its
  *  list, after the ones that were read, exactly as they came from the file. */
 export function storedState(value: PersistedWalletState): unknown {
+  const { unreadableWallets = [], ...state } = value;
   return toStored({
-    ...value,
-    wallets: value.wallets.map(storedWallet),
-    activeWallet: value.activeWallet && storedWallet(value.activeWallet),
+    ...state,
+    wallets: [...state.wallets.map(storedWallet), ...unreadableWallets],
+    activeWallet: state.activeWallet && storedWallet(state.activeWallet),
   });
 }
 

@@ -271,6 +271,27 @@ describe("the stored form", () => {
     expect(resaved(file)).toEqual(fileWith([entry, ...broken]));
   });
 
+  test("entries of the list that are not wallets are not shown but stay in the file", () => {
+    const file = fileWith([]);
+    const unreadable = [
+      { id: 7, name: "Old", addresses: ["B"] },
+      { ...base({ id: "vault-b" }), addresses: "B" },
+      null,
+    ];
+    const damaged = {
+      ...file,
+      wallets: [unreadable[0], ...file.wallets, ...unreadable.slice(1)],
+    };
+    const read = parseStoredState(damaged);
+    expect(read.wallets.map((w) => w.id)).toEqual(["vault-a"]);
+    expect(read.unreadableWallets).toEqual(unreadable);
+    // The readable wallets first, then the others exactly as read.
+    expect(resaved(damaged)).toEqual({
+      ...file,
+      wallets: [...file.wallets, ...unreadable],
+    });
+  });
+
   test("a pending field that is not a list is kept as one entry", () => {
     const file = fileWith({ TX: "x" });
     expect(parseStoredState(file).wallets[0]?.pendingTransactions).toEqual([]);

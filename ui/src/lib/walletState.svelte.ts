@@ -36,6 +36,8 @@ export class WalletState {
   error = $state<string | null>(null);
 
   #lastActivitySave = -Infinity;
+  // Stored entries this version cannot read as wallets: kept only to be saved back unchanged.
+  #unreadableWallets: unknown[] = [];
 
   constructor(private clock: Clock = systemClock) {
     this.lastActivityTime = clock.now();
@@ -172,6 +174,7 @@ export class WalletState {
   async loadFromStorage(): Promise<void> {
     const stored = parseStoredState(await storageGet(WALLET_STATE_KEY));
     const wallets = splitHardwareWallets(stored.wallets);
+    this.#unreadableWallets = stored.unreadableWallets ?? [];
     this.wallets = wallets;
     this.activeWallet = activeAfter(wallets, stored.activeWallet?.id);
     this.lastActivityTime = stored.lastActivityTime;
@@ -183,6 +186,7 @@ export class WalletState {
       wallets: $state.snapshot(this.wallets),
       activeWallet: $state.snapshot(this.activeWallet),
       lastActivityTime: this.lastActivityTime,
+      unreadableWallets: this.#unreadableWallets,
     };
     await storageSet(WALLET_STATE_KEY, storedState(value));
   }
@@ -194,6 +198,7 @@ export class WalletState {
     if (!wiped.ok) return wiped;
     await storageRemove(WALLET_STATE_KEY);
     localStorage.clear();
+    this.#unreadableWallets = [];
     this.wallets = [];
     this.activeWallet = null;
     this.isLocked = true;

@@ -17,6 +17,12 @@ export const repoRoot = resolve(import.meta.dirname, "../..");
 export const hostBinary = join(repoRoot, "build/bin/quillory");
 export const screenshotDir = join(repoRoot, "build/e2e-screenshots");
 
+/**
+ * The longest any one WebDriver call may take. WebDriver's own script limit is 30 s; a call that
+ * outlives this is a wedged driver or host, and failing it lets the test end instead of hanging.
+ */
+const COMMAND_LIMIT_MS = 120_000;
+
 /** WebDriver's codes of the keys the keyboard-only runs press. */
 export const Key = {
   tab: "\uE004",
@@ -153,6 +159,7 @@ export class HostSession {
       method,
       headers: { "content-type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(COMMAND_LIMIT_MS),
     });
     const payload = await answer.json();
     if (!answer.ok) {
@@ -277,17 +284,17 @@ export class HostSession {
     return execFileSync(
       join(repoRoot, "build/native/tests/x-drop-link"),
       ["Quillory", uri],
-      {
-        encoding: "utf8",
-      },
+      { encoding: "utf8", timeout: 10_000 },
     );
   }
 
   /** Sends the window manager's close request to the host's window (its close button). */
   requestClose() {
-    execFileSync(join(repoRoot, "build/native/tests/x-close-request"), [
-      "Quillory",
-    ]);
+    execFileSync(
+      join(repoRoot, "build/native/tests/x-close-request"),
+      ["Quillory"],
+      { timeout: 10_000 },
+    );
   }
 
   /** Resolves once no host process of this session is left. */
@@ -296,6 +303,7 @@ export class HostSession {
     while (Date.now() < deadline) {
       const answer = await fetch(
         `${this.base}${this.#session("/window/handles")}`,
+        { signal: AbortSignal.timeout(COMMAND_LIMIT_MS) },
       );
       const payload = await answer.json();
       if (!answer.ok || payload.value.length === 0) return;

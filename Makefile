@@ -43,7 +43,8 @@ run: build
 
 # One line per suite; each suite's output is kept in build/logs/ and shown only on failure.
 SUITE := scripts/suite.sh
-test: build
+test:
+	@$(SUITE) build $(MAKE) --no-print-directory build
 	@$(SUITE) format $(MAKE) --no-print-directory format-check
 	@$(SUITE) lint $(MAKE) --no-print-directory lint
 	@$(SUITE) native $(MAKE) --no-print-directory test-native

@@ -75,11 +75,10 @@ interface SpendingWallet {
   id: string;
   balance: number;
   notes?: unknown[];
-  pendingTransactions?: readonly object[];
+  pendingTransactions?: readonly { inputNotes?: unknown }[];
 }
 
-const pendingOf = (wallet: SpendingWallet) =>
-  (wallet.pendingTransactions ?? []) as { inputNotes?: unknown }[];
+const pendingOf = (wallet: SpendingWallet) => wallet.pendingTransactions ?? [];
 
 /** The wallet's notes that no pending payment spends already. */
 export function unreservedNotes(wallet: SpendingWallet): unknown[] {

@@ -1,16 +1,21 @@
 // What the web-view benchmarks of the phrase search share: the module's ES glue and binary as
 // they are handed to the page, and the start of a search that never matches, which runs in the
 // page or in a worker (it is passed there as source text).
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { repoRoot } from "../../e2e/lib/webdriver.mjs";
 
 const dist = join(repoRoot, "build/wasm-dist");
 
-/** The ES glue. Imported from a blob, it has no base address to name its (unused) .wasm by. */
-export function esGlue() {
+/**
+ * The ES glue, MODULE_DIR's own when it has one: a binary whose imports changed does not run
+ * with another build's glue. Imported from a blob, it has no base address to name its (unused)
+ * .wasm by.
+ */
+export function esGlue(moduleDir = dist) {
+  const own = join(moduleDir, "quillory_vanity_wasm.mjs");
   return readFileSync(
-    join(dist, "quillory_vanity_wasm.mjs"),
+    existsSync(own) ? own : join(dist, "quillory_vanity_wasm.mjs"),
     "utf8",
   ).replaceAll("import.meta.url", JSON.stringify("http://localhost/"));
 }

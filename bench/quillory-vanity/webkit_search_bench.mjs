@@ -14,7 +14,8 @@
 // Needs the wasm preset's quillory_vanity_wasm_es and quillory_vanity_wasm_cjs and the native
 // preset's startup_reference. MODULE_DIR (default build/wasm-dist) holds the
 // quillory_vanity_wasm.node.wasm to measure (both flavours share one .wasm); the page loads it
-// with build/wasm-dist's ES glue.
+// with that directory's ES glue (quillory_vanity_wasm.mjs), or build/wasm-dist's when it has
+// none.
 import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { join } from "node:path";
@@ -90,7 +91,7 @@ async function webkitRate() {
         window.searchBatch = batch;
         return lanes;
       },
-      esGlue(),
+      esGlue(moduleDir),
       moduleBase64(moduleDir),
       startUnmatchableSearch.toString(),
     );

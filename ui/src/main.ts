@@ -1,3 +1,4 @@
+import "./startEarly";
 import { mount } from "svelte";
 import App from "./App.svelte";
 import { installFetchBridge } from "./desktop/fetch-bridge";

@@ -1,4 +1,3 @@
-import "./startEarly";
 import { mount } from "svelte";
 import App from "./App.svelte";
 import { installFetchBridge } from "./desktop/fetch-bridge";

@@ -1,7 +1,6 @@
 // Where the engine keeps the vault record: the wallet file, reached through the host's storage
 // commands. Tests substitute an in-memory stand-in with the same behaviour.
 import { invokeOrThrow } from "../desktop/invoke";
-import { dropReadsAhead, readStored } from "../desktop/storedReads";
 
 export interface VaultStorage {
   /** The stored value, or undefined when the key is absent. */
@@ -12,17 +11,18 @@ export interface VaultStorage {
 
 export const hostStorage: VaultStorage = {
   async get(key) {
-    const found = await readStored(key);
+    const found = await invokeOrThrow<Record<string, unknown>>(
+      "desktop_storage_get",
+      { keys: [key] },
+    );
     return Object.prototype.hasOwnProperty.call(found ?? {}, key)
       ? found[key]
       : undefined;
   },
   async set(key, value) {
-    dropReadsAhead([key]);
     await invokeOrThrow("desktop_storage_set", { items: { [key]: value } });
   },
   async remove(key) {
-    dropReadsAhead([key]);
     await invokeOrThrow("desktop_storage_remove", { keys: [key] });
   },
 };

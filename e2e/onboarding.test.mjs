@@ -542,6 +542,53 @@ describe("saving the recovery phrase through the host", () => {
   });
 });
 
+describe("the focus stays where the user puts it", () => {
+  const profile = makeProfile("onboarding-focus");
+  let d;
+  before(async () => {
+    d = await start(profile);
+  });
+  after(async () => d?.host.quit());
+
+  test("a user who is in the confirmation before the password screen's first frame stays there", async () => {
+    // A fast typist on a busy machine: the screen's first frame comes late, and the user is in
+    // the second field by then. Moving the focus in the task that shows the screen makes that
+    // order certain; the frame after it must leave the focus alone.
+    await d.route("welcome");
+    await d.host.execute(() => {
+      const watch = new MutationObserver(() => {
+        const confirm = document.querySelector("#password-confirm");
+        if (!confirm) return;
+        watch.disconnect();
+        queueMicrotask(() => {
+          confirm.focus();
+          const afterFrames = () =>
+            (window.__focusAfterFirstFrame =
+              document.activeElement?.id || document.activeElement?.tagName);
+          requestAnimationFrame(() => requestAnimationFrame(afterFrames));
+        });
+      });
+      watch.observe(document, { childList: true, subtree: true });
+    });
+    await d.t("click", "Create New Wallet");
+    await createThroughCheck(d);
+    await d.route("password-creation");
+    assert.equal(
+      await d.host.waitFor(() => window.__focusAfterFirstFrame),
+      "password-confirm",
+    );
+    await d.host.typeActive(PASSWORD);
+    assert.deepEqual(
+      await d.host.execute(() =>
+        ["#password", "#password-confirm"].map(
+          (field) => document.querySelector(field).value.length,
+        ),
+      ),
+      [0, PASSWORD.length],
+    );
+  });
+});
+
 describe("keyboard only", () => {
   const profile = makeProfile("onboarding-keyboard");
   let d;

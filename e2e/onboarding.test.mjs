@@ -11,7 +11,12 @@ import {
 } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { createThroughCheck, setPassword, start } from "./lib/driver.mjs";
+import {
+  KEY_DERIVATION_LIMIT,
+  createThroughCheck,
+  setPassword,
+  start,
+} from "./lib/driver.mjs";
 import { Key, makeProfile, repoRoot, walletFile } from "./lib/webdriver.mjs";
 
 const PASSWORD = "Quillory1";
@@ -609,7 +614,7 @@ describe("keyboard only", () => {
       await d.host.keys(Key.tab);
     }
     throw new Error(
-      `Tab never reached ${name}; focus is on ${await focused()}`,
+      `Tab never reached ${name}; the page now:${await d.host.describePage()}`,
     );
   }
   async function press(name, key = Key.enter) {
@@ -647,14 +652,14 @@ describe("keyboard only", () => {
     await press("Continue");
     await d.route("password-creation");
     await passwords();
-    await d.route("dashboard", 30000);
+    await d.route("dashboard", KEY_DERIVATION_LIMIT);
 
     await d.host.keys([Key.control, Key.shift, "l"]);
     await d.route("lock-screen");
     assert.equal(await focused(), "unlock-password");
     await d.host.typeActive(PASSWORD);
     await d.host.keys(Key.enter);
-    await d.route("dashboard", 30000);
+    await d.route("dashboard", KEY_DERIVATION_LIMIT);
 
     // The import flow of a second, fresh start.
     await d.host.quit();
@@ -666,7 +671,7 @@ describe("keyboard only", () => {
     await d.host.keys(Key.enter);
     await d.route("password-creation-import");
     await passwords();
-    await d.route("dashboard", 30000);
+    await d.route("dashboard", KEY_DERIVATION_LIMIT);
     assert.equal(
       await d.t("text", "[data-testid=active-wallet-name]"),
       "My Wallet",

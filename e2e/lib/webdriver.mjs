@@ -32,6 +32,41 @@ export const Key = {
   control: "\uE009",
 };
 
+/**
+ * Runs in the page: what a user would see, as [label, value] pairs, for the message of a wait
+ * that timed out. Fields are reported by their length, never their content.
+ */
+function pageSummary() {
+  const shown = (el) => el.getClientRects().length > 0;
+  const text = (el) => el.textContent.replace(/\s+/g, " ").trim().slice(0, 200);
+  const content = (el) => {
+    if (el.type === "checkbox" || el.type === "radio")
+      return el.checked ? "checked" : "not checked";
+    if (el.tagName === "SELECT") return el.value;
+    if ("value" in el && el.tagName !== "BUTTON")
+      return `${el.value.length} characters`;
+    return text(el);
+  };
+  const describe = (el) => {
+    if (!el || el === document.body) return "nothing (the body)";
+    const id = el.id ? ` id=${el.id}` : "";
+    const off = el.disabled ? " disabled" : "";
+    return `<${el.tagName.toLowerCase()}${id}${off}> ${content(el)}`;
+  };
+  const all = (selector, show = text) =>
+    [...document.querySelectorAll(selector)].filter(shown).map(show);
+  return [
+    ["route", document.querySelector("[data-testid=app]")?.dataset.route],
+    ["focused", describe(document.activeElement)],
+    ["headings", all("h1")],
+    ["errors", all("[role=alert], .error")],
+    ["status", all("[role=status]")],
+    ["dialogs", all("[role=dialog], [role=alertdialog]")],
+    ["fields", all("input, select, textarea", describe)],
+    ["disabled buttons", all("button:disabled")],
+  ];
+}
+
 async function freePort() {
   return new Promise((done, failed) => {
     const server = createServer();
@@ -269,9 +304,24 @@ export class HostSession {
       const value = await this.execute(predicate, ...args).catch(() => false);
       if (value) return value;
       if (Date.now() > deadline)
-        throw new Error(`timed out waiting for ${predicate}`);
+        throw new Error(
+          `timed out after ${timeout} ms waiting for ${predicate}` +
+            `${args.length ? ` (${JSON.stringify(args)})` : ""}` +
+            `\nthe page now:${await this.describePage()}`,
+        );
       await sleep(100);
     }
+  }
+
+  /** What the user would see now, for a failure's message: route, focus, errors, fields. */
+  async describePage() {
+    const seen = await this.execute(pageSummary).catch((error) => error);
+    if (seen instanceof Error)
+      return `the page did not answer (${seen.message})`;
+    return seen
+      .filter(([, value]) => value != null && value.length !== 0)
+      .map(([label, value]) => `\n  ${label}: ${JSON.stringify(value)}`)
+      .join("");
   }
 
   /** Limits how long a navigation may take before the driver gives up on it. */

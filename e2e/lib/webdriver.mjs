@@ -101,20 +101,29 @@ export class HostSession {
     { extraEnv = {}, hostArgs = [], binary = hostBinary } = {},
   ) {
     const session = await HostSession.#launchDriver(profile, extraEnv);
-    const created = await session.#command("POST", "/session", {
-      capabilities: {
-        alwaysMatch: {
-          "webkitgtk:browserOptions": {
-            binary,
-            args: ["--automation", ...hostArgs],
+    try {
+      const created = await session.#command("POST", "/session", {
+        capabilities: {
+          alwaysMatch: {
+            "webkitgtk:browserOptions": {
+              binary,
+              args: ["--automation", ...hostArgs],
+            },
           },
         },
-      },
-    });
-    session.id = created.sessionId;
-    session.capabilities = created.capabilities;
-    await session.waitFor(() => document.readyState === "complete");
-    return session;
+      });
+      session.id = created.sessionId;
+      session.capabilities = created.capabilities;
+      await session.waitFor(() => document.readyState === "complete");
+      return session;
+    } catch (error) {
+      // A driver left running would keep the test process alive after its tests.
+      await session.quit();
+      throw new Error(
+        `the host did not start: ${error.message}\n` +
+          `the driver's last output: ${session.driverOutput || "(none)"}`,
+      );
+    }
   }
 
   /**
@@ -152,7 +161,18 @@ export class HostSession {
       stdio: ["ignore", "ignore", "pipe"],
     });
     const session = new HostSession(driver, `http://127.0.0.1:${port}`);
-    await session.#waitForDriver();
+    // Read, so that a talkative driver or host never blocks on a full pipe; the tail is kept for
+    // the message of a start that fails.
+    driver.stderr.setEncoding("utf8");
+    driver.stderr.on("data", (text) => {
+      session.driverOutput = (session.driverOutput + text).slice(-2000);
+    });
+    try {
+      await session.#waitForDriver();
+    } catch (error) {
+      await session.quit();
+      throw error;
+    }
     return session;
   }
 
@@ -161,6 +181,7 @@ export class HostSession {
     this.base = base;
     this.id = null;
     this.capabilities = {};
+    this.driverOutput = "";
   }
 
   /** The host process the driver started. */
@@ -301,7 +322,12 @@ export class HostSession {
   async waitFor(predicate, { timeout = 10000, args = [] } = {}) {
     const deadline = Date.now() + timeout;
     for (;;) {
-      const value = await this.execute(predicate, ...args).catch(() => false);
+      const value = await this.execute(predicate, ...args).catch((error) => {
+        // A script may fail while the page changes; a session that is gone does not come back.
+        if (/invalid session id/.test(error.message))
+          throw new Error(`the host's session ended: ${error.message}`);
+        return false;
+      });
       if (value) return value;
       if (Date.now() > deadline)
         throw new Error(
@@ -373,8 +399,15 @@ export class HostSession {
   /** Ends the driver but leaves the host running (to be driven again through attach). */
   async detach() {
     this.id = null;
+    // The host keeps the driver's output pipe open; it is not read any more.
+    this.driver.stderr.destroy();
     this.driver.kill("SIGKILL");
-    await new Promise((done) => {
+    await this.#driverExit();
+  }
+
+  /** Resolves once the driver has ended, by its own exit or by a signal (a second quit too). */
+  #driverExit() {
+    return new Promise((done) => {
       if (this.driver.exitCode !== null || this.driver.signalCode !== null)
         done();
       else this.driver.once("exit", done);
@@ -386,9 +419,6 @@ export class HostSession {
       await this.#command("DELETE", this.#session("")).catch(() => undefined);
     this.id = null;
     this.driver.kill("SIGTERM");
-    await new Promise((done) => {
-      if (this.driver.exitCode !== null) done();
-      else this.driver.once("exit", done);
-    });
+    await this.#driverExit();
   }
 }

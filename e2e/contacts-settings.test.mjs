@@ -10,15 +10,17 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { startDevnet } from "./lib/devnet.mjs";
-import { createWalletToHome, start } from "./lib/driver.mjs";
+import {
+  KEY_DERIVATION_LIMIT,
+  createWalletToHome,
+  start,
+} from "./lib/driver.mjs";
 import { Key, makeProfile, walletFile } from "./lib/webdriver.mjs";
 
 const PASSWORD = "Quillory1";
 const NEW_PASSWORD = "Quillory2 new";
 const ALICE = "9phXGACnW4238oqgvn2gpwaUjG3RAqcxq2Ash2vaKp8KjzSd3MQ56Jt";
 const BOB = "nc1" + "abcdefghij".repeat(3);
-// The vault's key derivation runs at its full cost: slow on a busy machine.
-const ARGON = 120_000;
 const ESCAPE = "\uE00C";
 
 describe("address book and settings", () => {
@@ -187,7 +189,7 @@ describe("address book and settings", () => {
       "light",
     );
     await unlock(PASSWORD);
-    await d.route("dashboard", ARGON);
+    await d.route("dashboard", KEY_DERIVATION_LIMIT);
     await d.t("click", "Settings");
     await d.route("settings");
     assert.equal(
@@ -230,7 +232,7 @@ describe("address book and settings", () => {
     await d.t("type", "#confirm-new-password", NEW_PASSWORD);
     await d.t("click", "Change Password", "[role=dialog] button");
     assert.equal(
-      await d.waitText("#current-password-error", ARGON),
+      await d.waitText("#current-password-error", KEY_DERIVATION_LIMIT),
       "Incorrect password",
     );
     await d.t("type", "#current-password", PASSWORD);
@@ -239,14 +241,17 @@ describe("address book and settings", () => {
     await d.shots("settings-change-password");
     await d.t("click", "Change Password", "[role=dialog] button");
     await d.host.waitFor(() => !document.querySelector("[role=dialog]"), {
-      timeout: ARGON,
+      timeout: KEY_DERIVATION_LIMIT,
     });
     await d.t("click", "Lock →");
     await unlock(PASSWORD);
-    assert.equal(await d.waitText("[role=alert]", ARGON), "Incorrect password");
+    assert.equal(
+      await d.waitText("[role=alert]", KEY_DERIVATION_LIMIT),
+      "Incorrect password",
+    );
     await d.t("type", "#unlock-password", NEW_PASSWORD);
     await d.t("click", "Unlock");
-    await d.route("dashboard", ARGON);
+    await d.route("dashboard", KEY_DERIVATION_LIMIT);
   });
 
   test("Show Seed Phrase shows the wallet's words only after the password", async () => {
@@ -256,14 +261,14 @@ describe("address book and settings", () => {
     await d.t("type", "#phrase-password", PASSWORD);
     await d.t("click", "Show Phrase");
     assert.equal(
-      await d.waitText("#phrase-password-error", ARGON),
+      await d.waitText("#phrase-password-error", KEY_DERIVATION_LIMIT),
       "Incorrect password",
     );
     assert.deepEqual(await d.t("texts", "ol.phrase li"), []);
     await d.t("type", "#phrase-password", NEW_PASSWORD);
     await d.t("click", "Show Phrase");
     await d.host.waitFor(() => document.querySelector("ol.phrase"), {
-      timeout: ARGON,
+      timeout: KEY_DERIVATION_LIMIT,
     });
     const shown = await d.host.execute(() =>
       [...document.querySelectorAll("ol.phrase li")].map((li) =>

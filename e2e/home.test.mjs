@@ -10,7 +10,11 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { devnet, startDevnet } from "./lib/devnet.mjs";
-import { createWalletToHome, start } from "./lib/driver.mjs";
+import {
+  KEY_DERIVATION_LIMIT,
+  createWalletToHome,
+  start,
+} from "./lib/driver.mjs";
 import { makeProfile } from "./lib/webdriver.mjs";
 
 const NOCK = 65536;
@@ -166,8 +170,7 @@ describe("home screen with a funded wallet", () => {
     await d.route("lock-screen");
     await d.t("type", "#unlock-password", PASSWORD);
     await d.t("click", "Unlock");
-    // Unlocking runs the vault's key derivation at its full cost: slow on a busy machine.
-    await d.route("dashboard", 120_000);
+    await d.route("dashboard", KEY_DERIVATION_LIMIT);
     await refresh();
     const seen = since(from);
     assert.deepEqual(seen.signIn, [0, 0, 0], logSince(from));

@@ -11,7 +11,12 @@ import {
 } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { createThroughCheck, setPassword, start } from "./lib/driver.mjs";
+import {
+  KEY_DERIVATION_LIMIT,
+  createThroughCheck,
+  setPassword,
+  start,
+} from "./lib/driver.mjs";
 import { Key, makeProfile, repoRoot, walletFile } from "./lib/webdriver.mjs";
 
 const PASSWORD = "Quillory1";
@@ -542,6 +547,53 @@ describe("saving the recovery phrase through the host", () => {
   });
 });
 
+describe("the focus stays where the user puts it", () => {
+  const profile = makeProfile("onboarding-focus");
+  let d;
+  before(async () => {
+    d = await start(profile);
+  });
+  after(async () => d?.host.quit());
+
+  test("a user who is in the confirmation before the password screen's first frame stays there", async () => {
+    // A fast typist on a busy machine: the screen's first frame comes late, and the user is in
+    // the second field by then. Moving the focus in the task that shows the screen makes that
+    // order certain; the frame after it must leave the focus alone.
+    await d.route("welcome");
+    await d.host.execute(() => {
+      const watch = new MutationObserver(() => {
+        const confirm = document.querySelector("#password-confirm");
+        if (!confirm) return;
+        watch.disconnect();
+        queueMicrotask(() => {
+          confirm.focus();
+          const afterFrames = () =>
+            (window.__focusAfterFirstFrame =
+              document.activeElement?.id || document.activeElement?.tagName);
+          requestAnimationFrame(() => requestAnimationFrame(afterFrames));
+        });
+      });
+      watch.observe(document, { childList: true, subtree: true });
+    });
+    await d.t("click", "Create New Wallet");
+    await createThroughCheck(d);
+    await d.route("password-creation");
+    assert.equal(
+      await d.host.waitFor(() => window.__focusAfterFirstFrame),
+      "password-confirm",
+    );
+    await d.host.typeActive(PASSWORD);
+    assert.deepEqual(
+      await d.host.execute(() =>
+        ["#password", "#password-confirm"].map(
+          (field) => document.querySelector(field).value.length,
+        ),
+      ),
+      [0, PASSWORD.length],
+    );
+  });
+});
+
 describe("keyboard only", () => {
   const profile = makeProfile("onboarding-keyboard");
   let d;
@@ -562,7 +614,7 @@ describe("keyboard only", () => {
       await d.host.keys(Key.tab);
     }
     throw new Error(
-      `Tab never reached ${name}; focus is on ${await focused()}`,
+      `Tab never reached ${name}; the page now:${await d.host.describePage()}`,
     );
   }
   async function press(name, key = Key.enter) {
@@ -600,14 +652,14 @@ describe("keyboard only", () => {
     await press("Continue");
     await d.route("password-creation");
     await passwords();
-    await d.route("dashboard", 30000);
+    await d.route("dashboard", KEY_DERIVATION_LIMIT);
 
     await d.host.keys([Key.control, Key.shift, "l"]);
     await d.route("lock-screen");
     assert.equal(await focused(), "unlock-password");
     await d.host.typeActive(PASSWORD);
     await d.host.keys(Key.enter);
-    await d.route("dashboard", 30000);
+    await d.route("dashboard", KEY_DERIVATION_LIMIT);
 
     // The import flow of a second, fresh start.
     await d.host.quit();
@@ -619,7 +671,7 @@ describe("keyboard only", () => {
     await d.host.keys(Key.enter);
     await d.route("password-creation-import");
     await passwords();
-    await d.route("dashboard", 30000);
+    await d.route("dashboard", KEY_DERIVATION_LIMIT);
     assert.equal(
       await d.t("text", "[data-testid=active-wallet-name]"),
       "My Wallet",

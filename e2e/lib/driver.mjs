@@ -57,6 +57,12 @@ function installHelpers() {
   window.alert = (text) => window.__t.alerts.push(String(text));
 }
 
+/**
+ * The longest wait for a step that runs the vault's key derivation (create, unlock, password
+ * checks): it runs at its full cost and is slow on a busy machine.
+ */
+export const KEY_DERIVATION_LIMIT = 120_000;
+
 export class Driver {
   constructor(host, prefix = "onboarding-") {
     this.host = host;
@@ -170,8 +176,7 @@ export async function createWalletToHome(d, profile, password) {
   const words = await createThroughCheck(d);
   await d.route("password-creation");
   await setPassword(d, password);
-  // The vault's key derivation runs at its full cost: slow on a busy machine.
-  await d.route("dashboard", 120_000);
+  await d.route("dashboard", KEY_DERIVATION_LIMIT);
   const state = JSON.parse(readFileSync(walletFile(profile), "utf8"));
   return { words, address: state.walletState.wallets[0].addresses[0] };
 }

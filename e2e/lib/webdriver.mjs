@@ -32,6 +32,41 @@ export const Key = {
   control: "\uE009",
 };
 
+/**
+ * Runs in the page: what a user would see, as [label, value] pairs, for the message of a wait
+ * that timed out. Fields are reported by their length, never their content.
+ */
+function pageSummary() {
+  const shown = (el) => el.getClientRects().length > 0;
+  const text = (el) => el.textContent.replace(/\s+/g, " ").trim().slice(0, 200);
+  const content = (el) => {
+    if (el.type === "checkbox" || el.type === "radio")
+      return el.checked ? "checked" : "not checked";
+    if (el.tagName === "SELECT") return el.value;
+    if ("value" in el && el.tagName !== "BUTTON")
+      return `${el.value.length} characters`;
+    return text(el);
+  };
+  const describe = (el) => {
+    if (!el || el === document.body) return "nothing (the body)";
+    const id = el.id ? ` id=${el.id}` : "";
+    const off = el.disabled ? " disabled" : "";
+    return `<${el.tagName.toLowerCase()}${id}${off}> ${content(el)}`;
+  };
+  const all = (selector, show = text) =>
+    [...document.querySelectorAll(selector)].filter(shown).map(show);
+  return [
+    ["route", document.querySelector("[data-testid=app]")?.dataset.route],
+    ["focused", describe(document.activeElement)],
+    ["headings", all("h1")],
+    ["errors", all("[role=alert], .error")],
+    ["status", all("[role=status]")],
+    ["dialogs", all("[role=dialog], [role=alertdialog]")],
+    ["fields", all("input, select, textarea", describe)],
+    ["disabled buttons", all("button:disabled")],
+  ];
+}
+
 async function freePort() {
   return new Promise((done, failed) => {
     const server = createServer();
@@ -66,20 +101,29 @@ export class HostSession {
     { extraEnv = {}, hostArgs = [], binary = hostBinary } = {},
   ) {
     const session = await HostSession.#launchDriver(profile, extraEnv);
-    const created = await session.#command("POST", "/session", {
-      capabilities: {
-        alwaysMatch: {
-          "webkitgtk:browserOptions": {
-            binary,
-            args: ["--automation", ...hostArgs],
+    try {
+      const created = await session.#command("POST", "/session", {
+        capabilities: {
+          alwaysMatch: {
+            "webkitgtk:browserOptions": {
+              binary,
+              args: ["--automation", ...hostArgs],
+            },
           },
         },
-      },
-    });
-    session.id = created.sessionId;
-    session.capabilities = created.capabilities;
-    await session.waitFor(() => document.readyState === "complete");
-    return session;
+      });
+      session.id = created.sessionId;
+      session.capabilities = created.capabilities;
+      await session.waitFor(() => document.readyState === "complete");
+      return session;
+    } catch (error) {
+      // A driver left running would keep the test process alive after its tests.
+      await session.quit();
+      throw new Error(
+        `the host did not start: ${error.message}\n` +
+          `the driver's last output: ${session.driverOutput || "(none)"}`,
+      );
+    }
   }
 
   /**
@@ -117,7 +161,18 @@ export class HostSession {
       stdio: ["ignore", "ignore", "pipe"],
     });
     const session = new HostSession(driver, `http://127.0.0.1:${port}`);
-    await session.#waitForDriver();
+    // Read, so that a talkative driver or host never blocks on a full pipe; the tail is kept for
+    // the message of a start that fails.
+    driver.stderr.setEncoding("utf8");
+    driver.stderr.on("data", (text) => {
+      session.driverOutput = (session.driverOutput + text).slice(-2000);
+    });
+    try {
+      await session.#waitForDriver();
+    } catch (error) {
+      await session.quit();
+      throw error;
+    }
     return session;
   }
 
@@ -126,6 +181,7 @@ export class HostSession {
     this.base = base;
     this.id = null;
     this.capabilities = {};
+    this.driverOutput = "";
   }
 
   /** The host process the driver started. */
@@ -266,12 +322,32 @@ export class HostSession {
   async waitFor(predicate, { timeout = 10000, args = [] } = {}) {
     const deadline = Date.now() + timeout;
     for (;;) {
-      const value = await this.execute(predicate, ...args).catch(() => false);
+      const value = await this.execute(predicate, ...args).catch((error) => {
+        // A script may fail while the page changes; a session that is gone does not come back.
+        if (/invalid session id/.test(error.message))
+          throw new Error(`the host's session ended: ${error.message}`);
+        return false;
+      });
       if (value) return value;
       if (Date.now() > deadline)
-        throw new Error(`timed out waiting for ${predicate}`);
+        throw new Error(
+          `timed out after ${timeout} ms waiting for ${predicate}` +
+            `${args.length ? ` (${JSON.stringify(args)})` : ""}` +
+            `\nthe page now:${await this.describePage()}`,
+        );
       await sleep(100);
     }
+  }
+
+  /** What the user would see now, for a failure's message: route, focus, errors, fields. */
+  async describePage() {
+    const seen = await this.execute(pageSummary).catch((error) => error);
+    if (seen instanceof Error)
+      return `the page did not answer (${seen.message})`;
+    return seen
+      .filter(([, value]) => value != null && value.length !== 0)
+      .map(([label, value]) => `\n  ${label}: ${JSON.stringify(value)}`)
+      .join("");
   }
 
   /** Limits how long a navigation may take before the driver gives up on it. */
@@ -323,8 +399,15 @@ export class HostSession {
   /** Ends the driver but leaves the host running (to be driven again through attach). */
   async detach() {
     this.id = null;
+    // The host keeps the driver's output pipe open; it is not read any more.
+    this.driver.stderr.destroy();
     this.driver.kill("SIGKILL");
-    await new Promise((done) => {
+    await this.#driverExit();
+  }
+
+  /** Resolves once the driver has ended, by its own exit or by a signal (a second quit too). */
+  #driverExit() {
+    return new Promise((done) => {
       if (this.driver.exitCode !== null || this.driver.signalCode !== null)
         done();
       else this.driver.once("exit", done);
@@ -336,9 +419,6 @@ export class HostSession {
       await this.#command("DELETE", this.#session("")).catch(() => undefined);
     this.id = null;
     this.driver.kill("SIGTERM");
-    await new Promise((done) => {
-      if (this.driver.exitCode !== null) done();
-      else this.driver.once("exit", done);
-    });
+    await this.#driverExit();
   }
 }

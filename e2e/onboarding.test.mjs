@@ -294,7 +294,10 @@ describe("import flows", () => {
     );
     await d.shots("import-watch-only");
     const address = stored(profile).walletState.wallets[0].addresses[0];
-    for (const text of [address + "x", "1" + address, "not an address"]) {
+    // An address has no checksum: one more digit after a short one can still be a valid
+    // address, so the too-long text is padded past the longest (55 digits) instead.
+    const tooLong = address.padEnd(56, "x");
+    for (const text of [tooLong, "1" + address, "not an address"]) {
       await d.t("type", "#watch-address", text);
       await d.t("click", "Watch Address");
       assert.equal(await d.waitText("#watch-error"), "Invalid address format");

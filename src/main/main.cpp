@@ -133,13 +133,14 @@ int main(int argc, char** argv) {
   options.start_query = handoff_query(arguments);
   options.unguarded_navigation =
       options.automation && has_flag(argc, argv, "--test-unguarded-navigation");
+  // The message is the same for every cause; the line after it tells them apart in a log.
   if (!gtk_init_check(&argc, &argv)) {
-    std::cerr << "Unable to start Quillory\n";
+    std::cerr << "Unable to start Quillory\nThe display could not be opened.\n";
     return 1;
   }
   MainWindow window(*description, dispatcher, state.get<HardwareState>(), options);
   if (!window.create()) {
-    std::cerr << "Unable to start Quillory\n";
+    std::cerr << "Unable to start Quillory\nThe window or its web view could not be created.\n";
     return 1;
   }
   window.show();

@@ -9,7 +9,7 @@ scripts/update-test-host.sh >build/update-test-host.log 2>&1 ||
 
 source scripts/xvfb.sh
 # Tests share one display, so they run one file at a time. A wedged host must fail the run, not
-# stall it: each test is cancelled after TEST_LIMIT seconds, and the whole run (its hosts and
+# stall it: each test is cancelled after E2E_TEST_LIMIT seconds, and the whole run (its hosts and
 # drivers with it) is stopped after E2E_LIMIT seconds.
 test_limit=${E2E_TEST_LIMIT:-300}
 suite_limit=${E2E_LIMIT:-1800}

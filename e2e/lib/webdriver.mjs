@@ -34,7 +34,8 @@ export const Key = {
 
 /**
  * Runs in the page: what a user would see, as [label, value] pairs, for the message of a wait
- * that timed out. Fields are reported by their length, never their content.
+ * that timed out. Fields are reported by their length and dialogs by their title, never their
+ * content.
  */
 function pageSummary() {
   const shown = (el) => el.getClientRects().length > 0;
@@ -45,13 +46,22 @@ function pageSummary() {
     if (el.tagName === "SELECT") return el.value;
     if ("value" in el && el.tagName !== "BUTTON")
       return `${el.value.length} characters`;
-    return text(el);
+    // Other elements' text may be a phrase on show; controls and headings name themselves.
+    return el.matches("button, a, h1, h2, h3, label") ? text(el) : "";
   };
   const describe = (el) => {
     if (!el || el === document.body) return "nothing (the body)";
     const id = el.id ? ` id=${el.id}` : "";
     const off = el.disabled ? " disabled" : "";
     return `<${el.tagName.toLowerCase()}${id}${off}> ${content(el)}`;
+  };
+  // A dialog by its title only: its body may show a phrase or a key.
+  const title = (dialog) => {
+    const named = dialog.getAttribute("aria-labelledby");
+    const heading = named
+      ? document.getElementById(named)
+      : dialog.querySelector("h1, h2, h3");
+    return dialog.getAttribute("aria-label") ?? (heading ? text(heading) : "");
   };
   const all = (selector, show = text) =>
     [...document.querySelectorAll(selector)].filter(shown).map(show);
@@ -61,7 +71,7 @@ function pageSummary() {
     ["headings", all("h1")],
     ["errors", all("[role=alert], .error")],
     ["status", all("[role=status]")],
-    ["dialogs", all("[role=dialog], [role=alertdialog]")],
+    ["dialogs", all("[role=dialog], [role=alertdialog]", title)],
     ["fields", all("input, select, textarea", describe)],
     ["disabled buttons", all("button:disabled")],
   ];
